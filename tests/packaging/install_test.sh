@@ -44,6 +44,11 @@ step "vorlane-tool run of an installed example script"
 grep -q '^0,96.0,240.0,0,scripts/spawn.lua,team,1$' "$work/records.csv"
 cmp "$work/records.csv" "$work/expected.csv"
 
+step "the other editor's light type files, as in the source"
+for file in vorlane-objecttypes.xml vorlane.tiled-project; do
+  cmp "$root/usr/share/vorlane/tiled/$file" "$source/packaging/tiled/$file"
+done
+
 step "the installed editor with the installed example on its command line, on a display of its own"
 VORLANE_EDITOR="$bin/vorlane" VORLANE_PROJECT="$examples/dungeon/dungeon.vorl" LIBGL_ALWAYS_SOFTWARE=1 \
   QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$build/bin/installed_editor_test"
