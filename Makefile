@@ -2,7 +2,8 @@
 # make test: install what is missing, build, run every test, then the sanitizer build's
 #            unit tests and a short fuzz run (HARDEN=0 skips these two).
 # make fuzz: runs each fuzz target for FUZZ_SECONDS (default 60).
-# make examples: makes the example project and docs/before.png, docs/after.png again.
+# make examples: makes the example project and docs/before.png, docs/after.png again, and the
+#                pictures of the lit Tiled map (docs/tiled-before.png, docs/tiled-after.png).
 # make screenshots: the README's picture of the editor (docs/editor.png), under Xvfb.
 # make install: installs into PREFIX (default /usr/local); DESTDIR stages it elsewhere.
 # make package: the Debian package, in build/package/.
@@ -39,6 +40,7 @@ fuzz: deps
 
 examples: build
 	@bash scripts/examples.sh $(BUILD)
+	@bash scripts/tiled-example.sh $(BUILD)
 
 screenshots: build
 	@bash scripts/screenshots.sh $(BUILD)

@@ -63,6 +63,22 @@ TEST(Examples, BakeAtASmallSize) {
   EXPECT_EQ(lit->map->depth, 2);
 }
 
+// The README's Tiled map bakes where it stands, as the README tells a game maker to do it,
+// and its light objects and other objects come back.
+TEST(Examples, TheTiledMapBakesInPlace) {
+  TempDir scratch;
+  const fs::path lit = scratch.path() / "lit" / "cellar.tmx";
+  fs::create_directories(lit.parent_path());
+  ToolRun r = runTool(scratch, "bake " + arg(fs::path(VORLANE_EXAMPLES_DIR) / "tiled" / "cellar.tmx") + " -o " +
+                                   arg(lit) + " --width 64 --height 64 --quiet");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto bytes = readFile(lit.string());
+  const std::string text(bytes.begin(), bytes.end());
+  for (const char* kept : {R"(name="torch" type="light")", R"(name="moonlight" type="light")", R"(type="start")"})
+    EXPECT_NE(text.find(kept), std::string::npos) << kept;
+  EXPECT_TRUE(fs::exists(scratch.path() / "lit" / "cellar_lit.png"));
+}
+
 // `make examples` must give back the committed files, so anyone can change and remake them.
 TEST(Examples, TheGeneratorMakesTheCommittedFiles) {
   TempDir scratch;
