@@ -44,6 +44,11 @@ step "vorlane-tool run of an installed example script"
 grep -q '^0,96.0,240.0,0,scripts/spawn.lua,team,1$' "$work/records.csv"
 cmp "$work/records.csv" "$work/expected.csv"
 
+step "vorlane-tool bake of the installed Tiled map, whose tileset names the installed dungeon's image"
+mkdir "$work/lit"
+"$bin/vorlane-tool" bake "$examples/tiled/cellar.tmx" -o "$work/lit/cellar.tmx" --width 64 --height 64 --quiet
+grep -q 'name="torch" type="light"' "$work/lit/cellar.tmx"
+
 step "the other editor's light type files, as in the source"
 for file in vorlane-objecttypes.xml vorlane.tiled-project; do
   cmp "$root/usr/share/vorlane/tiled/$file" "$source/packaging/tiled/$file"
