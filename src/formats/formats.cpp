@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "formats/tiled_export.h"
 #include "formats/tiled_read.h"
+#include "formats/well_formed.h"
 #include "io/project.h"
 #include "lighting/composite.h"
 #include "platform/files.h"
@@ -73,7 +74,14 @@ bool looksLikeXml(std::string_view text) {
 base::Result<Imported> importMapFile(const std::string& path, const ImportOptions& options) {
   auto bytes = platform::readWholeFile(path, tiled::kMaxMapFileBytes);
   if (!bytes) return base::Error{path + ": " + bytes.error()};
-  const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  std::string converted;
+  tiled::TextEncoding encoding;
+  std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  try {
+    text = tiled::asUtf8(text, converted, encoding);
+  } catch (const tiled::Refusal& e) {
+    return base::Error{path + ": " + e.what()};
+  }
   // Neither syntax has a zero byte: a picture or archive under a map's name.
   if (text.substr(0, 4096).find('\0') != std::string_view::npos)
     return base::Error{path + ": this is not a tile map but binary data (a picture or an archive?)"};

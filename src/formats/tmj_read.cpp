@@ -5,6 +5,7 @@
 
 #include "formats/tiled_import.h"
 #include "formats/tiled_read.h"
+#include "formats/well_formed.h"
 
 namespace vorlane::formats {
 
@@ -161,6 +162,7 @@ TilesetSource readTileset(const json& node, const std::string& folder) {
 }
 
 json parseJson(std::string_view text, const char* what) {
+  checkJsonNesting(text, what);
   try {
     return json::parse(text.begin(), text.end());
   } catch (const json::parse_error& e) {

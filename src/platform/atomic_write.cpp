@@ -72,6 +72,12 @@ fs::path resolveTarget(const std::string& path) {
   return target;
 }
 
+}  // namespace
+
+std::string realTarget(const std::string& path) { return resolveTarget(path).string(); }
+
+namespace {
+
 bool isTemporaryName(const char* name) {
   return std::strlen(name) == kTemporaryNameLength && std::strncmp(name, kTemporaryPrefix, 6) == 0;
 }

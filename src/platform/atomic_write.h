@@ -47,6 +47,10 @@ class StagedFiles {
   std::vector<Staged> staged_;
 };
 
+// Where writing `path` puts its bytes: through symbolic links (and chains of them) to the
+// file they name, existing or not. Files written beside a file belong beside this one.
+std::string realTarget(const std::string& path);
+
 // Whether writeFileAtomically could create `path` now (a temporary is made and removed):
 // the same failures it would give before writing anything.
 base::Status checkWritable(const std::string& path);
