@@ -124,20 +124,12 @@ std::string movedPath(const std::string& path, const std::string& from, const st
 
 }  // namespace tiled
 
-namespace {
-
-bool sameFile(const std::string& a, const std::string& b) {
-  std::error_code error;
-  return std::filesystem::equivalent(a, b, error) && !error;
-}
-
-}  // namespace
-
 base::Result<Notes> bakeMapFile(const std::string& input, const std::string& output, const BakeMapRequest& request,
                                 const lighting::Progress& progress) {
   namespace fs = std::filesystem;
   const Format* in = formatForPath(input);
   const Format* out = formatForPath(output);
+  if (std::string why = platform::whyNotAFile(input); !why.empty()) return base::Error{input + ": " + why};
   auto bytes = platform::readWholeFile(input, tiled::kMaxMapFileBytes);
   if (!bytes) return base::Error{input + ": " + bytes.error()};
   std::string converted;
@@ -151,13 +143,16 @@ base::Result<Notes> bakeMapFile(const std::string& input, const std::string& out
   const bool xml = in && in->name == "tmx" ? true : in && in->name == "tmj" ? false : looksLikeXml(text);
   if (out && out->name != (xml ? "tmx" : "tmj"))
     return base::Error{output + ": a baked map keeps the syntax of its source; name it ." + (xml ? "tmx" : "tmj or .json")};
-  if (sameFile(input, output)) return base::Error{output + ": the lit map would replace the map it is baked from"};
+  if (platform::sameFile(input, output)) return base::Error{output + ": the lit map would replace the map it is baked from"};
 
   ImportOptions options;
   options.lossy = true;
   options.keepGids = true;
   auto imported = importMapFile(input, options);
   if (!imported) return base::Error{imported.error()};
+  // Tilesets, images and templates are inputs too; the atlases are checked as they are staged.
+  if (std::string clash = platform::overwritesInput(output, imported->inputs); !clash.empty())
+    return base::Error{output + ": " + clash};
   // The renderer lights cells on a square grid; other grids would come back lit in the wrong places.
   for (const std::string& item : imported->leftOut)
     if (item.find(" orientation ") != std::string::npos)
@@ -192,6 +187,7 @@ base::Result<Notes> bakeMapFile(const std::string& input, const std::string& out
   const fs::path target(platform::realTarget(output));
   const std::string folder = target.parent_path().generic_string();
   platform::StagedFiles files;
+  files.protect(imported->inputs);
   auto pages = atlas.write(folder, target.stem().generic_string(), tiled::namesInMap(output), files);
   if (!pages) return base::Error{pages.error()};
   const tiled::LitDocument document{*imported, atlas, *pages, target.stem().generic_string(), tiled::folderOf(input), folder};

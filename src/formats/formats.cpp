@@ -8,6 +8,7 @@
 #include "formats/well_formed.h"
 #include "io/project.h"
 #include "lighting/composite.h"
+#include "platform/encode.h"
 #include "platform/files.h"
 
 namespace vorlane::formats {
@@ -19,10 +20,11 @@ base::Result<Imported> readTiledFile(const std::string& path, const ImportOption
 }
 
 // The map as `vorlane-tool png` draws it.
-base::Result<Notes> writePicture(const std::string& path, const map::Map& map, const ExportOptions&) {
+base::Result<Notes> writePicture(const std::string& path, const map::Map& map, const ExportOptions& options) {
   auto image = lighting::compositeMap(map);
   if (!image) return base::Error{image.error()};
-  auto status = io::writePngFile(path, *image, false);
+  auto status = io::writeFileAtomically(
+      path, [&](base::ByteWriter& out) { platform::encodePng(*image, false, out); }, options.inputs);
   if (!status) return base::Error{status.error()};
   return Notes{};
 }
@@ -72,6 +74,7 @@ bool looksLikeXml(std::string_view text) {
 }
 
 base::Result<Imported> importMapFile(const std::string& path, const ImportOptions& options) {
+  if (std::string why = platform::whyNotAFile(path); !why.empty()) return base::Error{path + ": " + why};
   auto bytes = platform::readWholeFile(path, tiled::kMaxMapFileBytes);
   if (!bytes) return base::Error{path + ": " + bytes.error()};
   std::string converted;
@@ -91,6 +94,7 @@ base::Result<Imported> importMapFile(const std::string& path, const ImportOption
   const std::string folder = tiled::folderOf(path);
   auto imported = xml ? importTmx(text, folder, options) : importTmj(text, folder, options);
   if (!imported) return base::Error{path + ": " + imported.error()};
+  imported->inputs.insert(imported->inputs.begin(), path);
   return imported;
 }
 

@@ -321,6 +321,7 @@ base::Result<Notes> exportWith(const std::string& path, const map::Map& map, con
   // The map and its atlases change together, the map last: a failure or a kill before then
   // leaves the old set as it was.
   platform::StagedFiles files;
+  files.protect(options.inputs);
   auto plan = writeAtlases(map, path, options, files);
   if (!plan) return base::Error{plan.error()};
   auto status = files.add(path, [&](base::ByteWriter& out) { writeMap(map, *plan, options, out); });

@@ -91,6 +91,7 @@ std::string folderOf(const std::string& path) {
 }
 
 TilesetSource readExternalTileset(const std::string& path) {
+  if (std::string why = platform::whyNotAFile(path); !why.empty()) refuse("the tileset file " + path + ": " + why);
   auto bytes = platform::readWholeFile(path, kMaxMapFileBytes);
   if (!bytes) refuse("cannot open the tileset file " + path);
   std::string converted;
@@ -101,8 +102,9 @@ TilesetSource readExternalTileset(const std::string& path) {
     text = asUtf8(text, converted, encoding);
     const bool xml = extension == ".tsx" ? true : extension == ".tsj" || extension == ".json" ? false : looksLikeXml(text);
     if (text.substr(0, 4096).find('\0') != std::string_view::npos) refuse("this is not a tileset but binary data");
-    if (xml) return tilesetFromXml(text, folderOf(path));
-    return tilesetFromJson(text, folderOf(path));
+    TilesetSource source = xml ? tilesetFromXml(text, folderOf(path)) : tilesetFromJson(text, folderOf(path));
+    source.file = path;
+    return source;
   } catch (const Refusal& e) {
     refuse(path + ": " + e.what());
   }

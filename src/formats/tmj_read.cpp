@@ -324,6 +324,7 @@ class TmjReader {
       object.y = floatField(o, "y") + offsetY;
       object.point = intField(o, "point", 0) != 0 && !field(o, "gid") && !field(o, "template");
       object.properties = readProperties(o, folder_);
+      if (field(o, "template")) builder_.noteInput(resolvePath(folder_, stringField(o, "template")));
       check(builder_.addObject(object, layer));
     }
   }

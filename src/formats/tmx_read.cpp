@@ -284,6 +284,7 @@ class TmxReader {
       object.y = floatAttr(o, "y") + offsetY;
       object.point = o.child("point") && !o.attribute("gid") && !o.attribute("template");
       object.properties = readProperties(o, folder_);
+      if (o.attribute("template")) builder_.noteInput(resolvePath(folder_, o.attribute("template").value()));
       check(builder_.addObject(object, layer));
     }
   }

@@ -119,6 +119,14 @@ bool knownReference(std::string_view text, std::size_t at) {
          (code >= 0x10000 && code <= 0x10FFFF);
 }
 
+void checkReference(std::string_view text, std::size_t at, const std::string& kind) {
+  if (knownReference(text, at)) return;
+  const std::size_t end = text.find_first_of("; \t\r\n<\"'", at + 1);
+  const std::size_t shown = std::min<std::size_t>(end == std::string_view::npos ? text.size() - at : end - at + 1, 16);
+  refuseAt(text, at, kind, "the reference " + std::string(text.substr(at, shown)) +
+                               " is not one XML defines (only &lt; &gt; &amp; &quot; &apos; and character numbers are read)");
+}
+
 // Past the markup that starts at `at` and ends with `close`; the end of the text when it
 // does not (pugixml then says what is wrong).
 std::size_t past(std::string_view text, std::size_t at, std::string_view close) {
@@ -234,9 +242,7 @@ void checkXml(std::string_view text, const std::string& what) {
           refuseAt(text, k, kind, rootSeen ? "there is text after the end of <" + root + ">" : "there is text before the first element");
     if (at == std::string_view::npos) break;
     if (text[at] == '&') {
-      if (!knownReference(text, at))
-        refuseAt(text, at, kind, "the reference " + std::string(text.substr(at, std::min<std::size_t>(text.find(';', at) - at + 1, 16))) +
-                                     " is not one XML defines (only &lt; &gt; &amp; &quot; &apos; and character numbers are read)");
+      checkReference(text, at, kind);
       i = at + 1;
       continue;
     }
@@ -269,6 +275,8 @@ void checkXml(std::string_view text, const std::string& what) {
       }
       rootSeen = true;
       i = pastTag(text, at, selfClosing);
+      // References in attribute values.
+      for (std::size_t amp = text.find('&', at); amp < i; amp = text.find('&', amp + 1)) checkReference(text, amp, kind);
       if (!selfClosing && ++depth > kMaxNesting)
         refuseAt(text, at, kind, "elements are nested more than " + std::to_string(kMaxNesting) + " deep");
     }
