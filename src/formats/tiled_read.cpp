@@ -91,7 +91,7 @@ std::string folderOf(const std::string& path) {
 }
 
 TilesetSource readExternalTileset(const std::string& path) {
-  if (std::string why = platform::whyNotAFile(path); !why.empty()) refuse("the tileset file " + path + ": " + why);
+  if (std::string why = platform::whyNotAFile(path); !why.empty()) refuse("cannot open the tileset file " + path + ": " + why);
   auto bytes = platform::readWholeFile(path, kMaxMapFileBytes);
   if (!bytes) refuse("cannot open the tileset file " + path);
   std::string converted;

@@ -115,7 +115,8 @@ bool knownReference(std::string_view text, std::size_t at) {
     if (d < 0) return false;
     code = code * (hex ? 16 : 10) + static_cast<std::uint32_t>(d);
   }
-  return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) || (code >= 0xE000 && code <= 0xFFFD) ||
+  // Control characters pass here: the reader names them once decoded.
+  return (code >= 0x1 && code < 0x20) || (code >= 0x20 && code <= 0xD7FF) || (code >= 0xE000 && code <= 0xFFFD) ||
          (code >= 0x10000 && code <= 0x10FFFF);
 }
 

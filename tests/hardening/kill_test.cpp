@@ -204,13 +204,20 @@ TEST(KilledWriters, LeaveTheOldFileOrTheNewOneWhole) {
   EXPECT_TRUE(temporariesIn(dir.path() / "out").empty());
 }
 
+// Words enough to fill `count` × 2 bytes; short ones, for std::regex recurses along a run.
+std::string notes(std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += "n ";
+  return text;
+}
+
 // A small map of two 4 × 4 tiles lit by one light at (x, y); `big` adds a property large
 // enough that the map file is far larger than its atlases.
 std::string tiledMap(int x, int y, bool big) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<map version=\"1.10\" orientation=\"orthogonal\" "
          "renderorder=\"right-down\" width=\"2\" height=\"1\" tilewidth=\"4\" tileheight=\"4\" infinite=\"0\" "
          "nextlayerid=\"3\" nextobjectid=\"2\">\n" +
-         std::string(big ? "<properties><property name=\"notes\" value=\"" + std::string(200000, 'n') + "\"/></properties>\n" : "") +
+         std::string(big ? "<properties><property name=\"notes\" value=\"" + notes(100000) + "\"/></properties>\n" : "") +
          "<tileset firstgid=\"1\" name=\"set\" tilewidth=\"4\" tileheight=\"4\" tilecount=\"2\" columns=\"2\">"
          "<image source=\"tiles.png\" width=\"8\" height=\"4\"/></tileset>\n"
          "<layer id=\"1\" name=\"Ground\" width=\"2\" height=\"1\"><data encoding=\"csv\">1,2</data></layer>\n"
@@ -275,7 +282,9 @@ TEST(KilledWriters, TheInPlaceBakeLeavesTheOldSetOrTheNewOneAtEveryRename) {
     EXPECT_TRUE(now == before || now == after);
     const auto files = folderFiles(dir.path() / "out");
     for (const auto& [name, bytes] : old)
-      if (name != "lit.tmx") EXPECT_TRUE(files.contains(name) && files.at(name) == bytes) << name;
+      if (name != "lit.tmx") {
+        EXPECT_TRUE(files.contains(name) && files.at(name) == bytes) << name;
+      }
   }
   // A disk that fills at the map: the new atlases fit, the map does not.
   restoreFolder(dir.path() / "out", old);
