@@ -9,6 +9,7 @@
 #include "formats/bake_map_atlas.h"
 #include "formats/flips.h"
 #include "formats/tiled_read.h"
+#include "formats/well_formed.h"
 #include "io/project.h"
 #include "platform/files.h"
 #include "platform/atomic_write.h"
@@ -79,7 +80,7 @@ void LitAtlas::take(std::size_t first, std::span<const tiles::TilePtr> cells) {
 }
 
 base::Result<std::vector<LitAtlas::Page>> LitAtlas::write(const std::string& folder, const std::string& stem,
-                                                          std::vector<std::string>& written) const {
+                                                          const MapNames& old, platform::StagedFiles& files) const {
   std::vector<Page> pages;
   if (w_ > side_ || h_ > side_) return base::Error{"tiles larger than " + std::to_string(side_) + " pixels cannot go in an atlas"};
   const std::int32_t maxColumns = side_ / w_, maxRows = side_ / h_;
@@ -102,12 +103,11 @@ base::Result<std::vector<LitAtlas::Page>> LitAtlas::write(const std::string& fol
         std::memcpy(image.at((i % p.columns) * w_, (i / p.columns) * h_ + y), tile + static_cast<std::size_t>(y) * rowBytes,
                     rowBytes);
     }
-    const std::string path = folder.empty() ? p.file : folder + "/" + p.file;
     // Fast compression: a bake's atlases are written on every bake, and most of their size
     // goes anyway (lit tiles rarely repeat).
-    if (auto status = io::writePngFile(path, image, true, kAtlasZlibLevel); !status)
-      return base::Error{path + ": " + status.error()};
-    written.push_back(path);
+    auto staged = stageAtlas(image, p.file, old, folder, files, kAtlasZlibLevel);
+    if (!staged) return base::Error{staged.error()};
+    p.file = std::move(*staged);
     pages.push_back(std::move(p));
   }
   return pages;
@@ -124,33 +124,35 @@ std::string movedPath(const std::string& path, const std::string& from, const st
 
 }  // namespace tiled
 
-namespace {
-
-bool sameFile(const std::string& a, const std::string& b) {
-  std::error_code error;
-  return std::filesystem::equivalent(a, b, error) && !error;
-}
-
-}  // namespace
-
 base::Result<Notes> bakeMapFile(const std::string& input, const std::string& output, const BakeMapRequest& request,
                                 const lighting::Progress& progress) {
   namespace fs = std::filesystem;
   const Format* in = formatForPath(input);
   const Format* out = formatForPath(output);
+  if (std::string why = platform::whyNotAFile(input); !why.empty()) return base::Error{input + ": " + why};
   auto bytes = platform::readWholeFile(input, tiled::kMaxMapFileBytes);
   if (!bytes) return base::Error{input + ": " + bytes.error()};
-  const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  std::string converted;
+  tiled::TextEncoding encoding = tiled::TextEncoding::utf8;
+  std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  try {
+    text = tiled::asUtf8(text, converted, encoding);
+  } catch (const tiled::Refusal& e) {
+    return base::Error{input + ": " + e.what()};
+  }
   const bool xml = in && in->name == "tmx" ? true : in && in->name == "tmj" ? false : looksLikeXml(text);
   if (out && out->name != (xml ? "tmx" : "tmj"))
     return base::Error{output + ": a baked map keeps the syntax of its source; name it ." + (xml ? "tmx" : "tmj or .json")};
-  if (sameFile(input, output)) return base::Error{output + ": the lit map would replace the map it is baked from"};
+  if (platform::sameFile(input, output)) return base::Error{output + ": the lit map would replace the map it is baked from"};
 
   ImportOptions options;
   options.lossy = true;
   options.keepGids = true;
   auto imported = importMapFile(input, options);
   if (!imported) return base::Error{imported.error()};
+  // Tilesets, images and templates are inputs too; the atlases are checked as they are staged.
+  if (std::string clash = platform::overwritesInput(output, imported->inputs); !clash.empty())
+    return base::Error{output + ": " + clash};
   // The renderer lights cells on a square grid; other grids would come back lit in the wrong places.
   for (const std::string& item : imported->leftOut)
     if (item.find(" orientation ") != std::string::npos)
@@ -179,33 +181,33 @@ base::Result<Notes> bakeMapFile(const std::string& input, const std::string& out
     if (!lit) return base::Error{input + ": " + lit.error()};
   }
 
-  const fs::path target(output);
+  // The atlases and the map change as one set, the map last, as an export writes them: until
+  // the map is renamed the old map and the atlases it names stay as they were, and a failure
+  // removes only the temporaries.
+  const fs::path target(platform::realTarget(output));
   const std::string folder = target.parent_path().generic_string();
-  std::vector<std::string> written;
-  auto removeWritten = [&] {
-    for (const std::string& file : written) std::remove(file.c_str());
-  };
-  auto pages = atlas.write(folder, target.stem().generic_string(), written);
-  if (!pages) {
-    removeWritten();
-    return base::Error{pages.error()};
-  }
+  platform::StagedFiles files;
+  files.protect(imported->inputs);
+  auto pages = atlas.write(folder, target.stem().generic_string(), tiled::namesInMap(output), files);
+  if (!pages) return base::Error{pages.error()};
   const tiled::LitDocument document{*imported, atlas, *pages, target.stem().generic_string(), tiled::folderOf(input), folder};
   std::string relit;
   try {
     relit = xml ? tiled::relitTmx(text, document) : tiled::relitTmj(text, document);
   } catch (const tiled::Refusal& e) {
-    removeWritten();
     return base::Error{input + ": " + e.what()};
   }
-  auto status = io::writeFileAtomically(output, [&](base::ByteWriter& w) {
+  // What the input's checks let in comes out readable; should a writer ever break that, the
+  // map is not written.
+  if (auto unreadable = tiled::unreadableMap(relit, xml); !unreadable.empty())
+    return base::Error{output + ": the lit map would not read back, so nothing was written (" + unreadable + ")"};
+  auto status = files.add(output, [&](base::ByteWriter& w) {
     w.bytes(reinterpret_cast<const std::uint8_t*>(relit.data()), relit.size());
   });
-  if (!status) {
-    removeWritten();
-    return base::Error{output + ": " + status.error()};
-  }
+  if (status) status = files.commit();
+  if (!status) return base::Error{output + ": " + status.error()};
   Notes notes = imported->notes;
+  if (encoding != tiled::TextEncoding::utf8) notes.push_back("the map was UTF-16 text; the lit map is written as UTF-8");
   notes.push_back(std::to_string(atlas.size()) + " lit tiles in " + std::to_string(pages->size()) + " atlas" +
                   (pages->size() == 1 ? "" : "es"));
   return notes;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "formats/formats.h"
+#include "formats/tiled_export.h"
 #include "tiles/tile.h"
 
 namespace vorlane::formats::tiled {
@@ -24,10 +25,11 @@ class LitAtlas {
     std::size_t first = 0;  // the tile (over all pages) at its top left
     std::int32_t count = 0, columns = 0, width = 0, height = 0;
   };
-  // Lays the tiles out in pages and writes them as `stem`_lit.png, `stem`_lit_2.png ... in
-  // `folder`; `written` lists the files made, also on failure.
-  base::Result<std::vector<Page>> write(const std::string& folder, const std::string& stem,
-                                        std::vector<std::string>& written) const;
+  // Lays the tiles out in pages and stages them in `files` as `stem`_lit.png,
+  // `stem`_lit_2.png ... in `folder`, each under its second name where the map being replaced
+  // (whose names are `old`) still shows the first, as an export stages its atlases.
+  base::Result<std::vector<Page>> write(const std::string& folder, const std::string& stem, const MapNames& old,
+                                        platform::StagedFiles& files) const;
   std::int32_t tileWidth() const { return w_; }
   std::int32_t tileHeight() const { return h_; }
   // The tile (0-based, over all pages) of the cell's new GID, or -1 for an empty cell.

@@ -5,8 +5,10 @@
 #include "base/text.h"
 #include "formats/tiled_export.h"
 #include "formats/tiled_read.h"
+#include "formats/well_formed.h"
 #include "io/project.h"
 #include "lighting/composite.h"
+#include "platform/encode.h"
 #include "platform/files.h"
 
 namespace vorlane::formats {
@@ -18,10 +20,11 @@ base::Result<Imported> readTiledFile(const std::string& path, const ImportOption
 }
 
 // The map as `vorlane-tool png` draws it.
-base::Result<Notes> writePicture(const std::string& path, const map::Map& map, const ExportOptions&) {
+base::Result<Notes> writePicture(const std::string& path, const map::Map& map, const ExportOptions& options) {
   auto image = lighting::compositeMap(map);
   if (!image) return base::Error{image.error()};
-  auto status = io::writePngFile(path, *image, false);
+  auto status = io::writeFileAtomically(
+      path, [&](base::ByteWriter& out) { platform::encodePng(*image, false, out); }, options.inputs);
   if (!status) return base::Error{status.error()};
   return Notes{};
 }
@@ -71,9 +74,17 @@ bool looksLikeXml(std::string_view text) {
 }
 
 base::Result<Imported> importMapFile(const std::string& path, const ImportOptions& options) {
+  if (std::string why = platform::whyNotAFile(path); !why.empty()) return base::Error{path + ": " + why};
   auto bytes = platform::readWholeFile(path, tiled::kMaxMapFileBytes);
   if (!bytes) return base::Error{path + ": " + bytes.error()};
-  const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  std::string converted;
+  tiled::TextEncoding encoding;
+  std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  try {
+    text = tiled::asUtf8(text, converted, encoding);
+  } catch (const tiled::Refusal& e) {
+    return base::Error{path + ": " + e.what()};
+  }
   // Neither syntax has a zero byte: a picture or archive under a map's name.
   if (text.substr(0, 4096).find('\0') != std::string_view::npos)
     return base::Error{path + ": this is not a tile map but binary data (a picture or an archive?)"};
@@ -83,6 +94,7 @@ base::Result<Imported> importMapFile(const std::string& path, const ImportOption
   const std::string folder = tiled::folderOf(path);
   auto imported = xml ? importTmx(text, folder, options) : importTmj(text, folder, options);
   if (!imported) return base::Error{path + ": " + imported.error()};
+  imported->inputs.insert(imported->inputs.begin(), path);
   return imported;
 }
 

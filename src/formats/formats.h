@@ -31,6 +31,9 @@ struct Imported {
   std::int64_t originColumn = 0, originRow = 0;
   // One past the last GID any tileset gives.
   std::uint64_t gidEnd = 1;
+  // Every file the import read or names as part of the map (the map, tileset files, images,
+  // normal maps, templates): what a command writing beside it must not replace.
+  std::vector<std::string> inputs;
 };
 
 struct ImportOptions {
@@ -46,6 +49,8 @@ struct ExportOptions {
   // No atlas grows wider or taller than this (most engines' texture limit); more tiles
   // make more atlases.
   std::int32_t maxAtlasSide = 4096;
+  // Files the export must not write over under any name: what the map was read from.
+  std::vector<std::string> inputs = {};
 };
 
 // Notes on what an export changed (for example tiles resampled to the cell size).

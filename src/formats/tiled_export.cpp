@@ -130,14 +130,16 @@ std::string withSuffix(const std::string& stem, const char* kind, std::size_t pa
   return stem + "_" + kind + (page == 0 ? "" : "_" + std::to_string(page + 1)) + ".png";
 }
 
+}  // namespace
+
+namespace {
+
 // The second name an atlas takes, when the map being replaced names the first with other
 // bytes: no canonical name ends so, and exports alternate between the two.
 std::string alternateName(const std::string& name) { return name.substr(0, name.size() - 4) + "~1.png"; }
 
-// The file names (without folders) of every text in the map file at `path`: a superset of
-// the images it names. Empty when there is no file; nullopt when it cannot be read as XML or
-// JSON, so that any file may be one of them.
-using MapNames = std::optional<std::set<std::string>>;
+}  // namespace
+
 MapNames namesInMap(const std::string& path) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec) && !ec) return std::set<std::string>{};
@@ -179,6 +181,8 @@ MapNames namesInMap(const std::string& path) {
   return names;
 }
 
+namespace {
+
 bool sameBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::error_code ec;
   if (std::filesystem::file_size(path, ec) != bytes.size() || ec) return false;
@@ -186,12 +190,10 @@ bool sameBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) 
   return existing && *existing == bytes;
 }
 
-// Stages an atlas under `name` unless the map being replaced names that file with other
-// bytes: then under its alternate, so the old map's images stay until the new map replaces
-// it. An atlas the old map names with the same bytes is not written again. Returns the name
-// the new map gives it.
+}  // namespace
+
 base::Result<std::string> stageAtlas(const platform::Image& picture, const std::string& name, const MapNames& old,
-                                     const std::string& folder, platform::StagedFiles& files) {
+                                     const std::string& folder, platform::StagedFiles& files, int zlibLevel) {
   namespace fs = std::filesystem;
   auto beside = [&](const std::string& n) { return folder.empty() ? n : folder + "/" + n; };
   const std::string alternate = alternateName(name);
@@ -203,10 +205,11 @@ base::Result<std::string> stageAtlas(const platform::Image& picture, const std::
   std::string chosen = name;
   base::Status status = base::success();
   if (!namedFirst && !namedSecond) {
-    status = files.add(beside(name), [&picture](base::ByteWriter& out) { platform::encodePng(picture, true, out); });
+    status = files.add(beside(name), [&](base::ByteWriter& out) { platform::encodePng(picture, true, out, zlibLevel); });
   } else {
-    auto bytes = platform::encodePng(picture, true);
-    if (!bytes) return base::Error{beside(name) + ": " + bytes.error()};
+    base::ByteWriter encoded;
+    platform::encodePng(picture, true, encoded, zlibLevel);
+    const std::vector<std::uint8_t>* bytes = &encoded.data();
     if (namedFirst && sameBytes(beside(name), *bytes)) return name;
     if (namedSecond && sameBytes(beside(alternate), *bytes)) return alternate;
     if (namedFirst && namedSecond) {
@@ -222,8 +225,6 @@ base::Result<std::string> stageAtlas(const platform::Image& picture, const std::
   if (!status) return base::Error{beside(chosen) + ": " + status.error()};
   return chosen;
 }
-
-}  // namespace
 
 std::string floatText(float value) {
   char text[32];
@@ -266,7 +267,8 @@ base::Result<ExportPlan> writeAtlases(const map::Map& m, const std::string& mapP
                          std::to_string(m.tileWidth) + " x " + std::to_string(m.tileHeight) +
                          " pixels were resampled to the cell size");
 
-  const fs::path target(mapPath);
+  // Beside the file the map really is, when its name is a link into another folder.
+  const fs::path target(platform::realTarget(mapPath));
   const std::string folder = target.parent_path().generic_string();
   const std::string stem = target.stem().generic_string();
   const MapNames old = namesInMap(mapPath);
@@ -319,6 +321,7 @@ base::Result<Notes> exportWith(const std::string& path, const map::Map& map, con
   // The map and its atlases change together, the map last: a failure or a kill before then
   // leaves the old set as it was.
   platform::StagedFiles files;
+  files.protect(options.inputs);
   auto plan = writeAtlases(map, path, options, files);
   if (!plan) return base::Error{plan.error()};
   auto status = files.add(path, [&](base::ByteWriter& out) { writeMap(map, *plan, options, out); });

@@ -3,6 +3,8 @@
 // PNGs beside the map file (with normal-map atlases in the same layout on request), and the
 // GID of every cell.
 #include <cstdint>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,20 @@ struct ExportPlan {
   std::vector<std::uint32_t> gids;  // layer by layer, row by row
   Notes notes;
 };
+
+// The file names (without folders) of every text in the map file at `path`: a superset of
+// the images it names. Empty when there is no file; nullopt when it cannot be read as XML or
+// JSON, so that any file may be one of them.
+using MapNames = std::optional<std::set<std::string>>;
+MapNames namesInMap(const std::string& path);
+
+// Stages an atlas (`name` in `folder`) unless the map being replaced (whose names are `old`)
+// names that file with other bytes: then under its alternate ("~1" before ".png"), so the old
+// map's images stay until the new map replaces it. An atlas the old map names with the same
+// bytes is not written again. Returns the name the new map gives it. Exports and in-place
+// bakes both stage their atlases so.
+base::Result<std::string> stageAtlas(const platform::Image& picture, const std::string& name, const MapNames& old,
+                                     const std::string& folder, platform::StagedFiles& files, int zlibLevel = -1);
 
 // Stages the atlases beside `mapPath` in `files` and fills the plan (an atlas the map being
 // replaced names with other bytes takes its second name); nothing is replaced

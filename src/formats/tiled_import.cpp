@@ -182,6 +182,7 @@ std::string Builder::uniquePath(const std::string& path) {
 
 base::Status Builder::addTileset(const TilesetSource& source) {
   const std::string owner = "tileset " + quoted(source.name);
+  if (!source.file.empty()) noteInput(source.file);
   if (source.firstGid < 1) return base::Error{owner + ": firstgid must be at least 1"};
   if (std::uint8_t rgb[3]; !source.transparent.empty() && (source.transparent.size() > 7 || !hexColour(source.transparent, rgb)))
     return base::Error{owner + ": the transparent colour " + quoted(source.transparent) + " is not #RRGGBB"};
@@ -295,6 +296,7 @@ void Builder::addTab(const std::string& name, const std::string& owner, const Ma
 }
 
 base::Result<platform::ImageSize> Builder::probe(const std::string& path, const std::string& owner) {
+  noteInput(path);
   auto bytes = platform::readWholeFile(path, platform::kMaxImageFileBytes);
   if (!bytes) return base::Error{owner + ": cannot open the image " + path};
   auto size = platform::imageSize(*bytes);
@@ -322,6 +324,9 @@ base::Status Builder::cut(const Cuts& cuts) {
   if (image->width != cuts.size.width || image->height != cuts.size.height)
     return base::Error{cuts.owner + ": the image " + cuts.image + " changed while the map was read"};
   applyTransparentColour(*image, cuts.transparent);
+  if (const std::string normal = cuts.normal.empty() ? tiles::companionPath(cuts.image) : cuts.normal;
+      platform::isRegularFile(normal))
+    noteInput(normal);
   auto normal = readNormalMap(cuts.image, cuts.normal, cuts.owner);
   if (!normal) return base::Error{normal.error()};
   const platform::Image* normalImage = *normal ? &**normal : nullptr;
@@ -469,11 +474,12 @@ base::Result<Imported> Builder::finish() {
         }
         if (last) m.cells[c] = *last;
       }
-  Imported imported{std::move(map_), std::move(tilesets_), {}, std::move(notes_), {}, originColumn_, originRow_, 1};
+  Imported imported{std::move(map_), std::move(tilesets_), {}, std::move(notes_), {}, originColumn_, originRow_, 1, {}};
   if (options_.keepGids) imported.gids = std::move(layers_);
   std::vector<std::vector<std::uint32_t>>().swap(layers_);
   for (const Range& r : ranges_) imported.gidEnd = std::max<std::uint64_t>(imported.gidEnd, r.first + std::uint64_t{r.tiles.size()});
   for (const auto& [item, count] : leftOut_) imported.leftOut.push_back(item);
+  imported.inputs = std::move(inputs_);
   return imported;
 }
 

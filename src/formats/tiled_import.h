@@ -42,6 +42,7 @@ struct TilesetSource {
   std::uint32_t firstGid = 0;
   std::int32_t tileWidth = 0, tileHeight = 0, spacing = 0, margin = 0;
   std::int32_t tileCount = -1;       // -1: as many as the image holds
+  std::string file;                  // the tileset file it was read from; "" inside the map
   std::string image;                 // resolved path; empty for a collection of images
   std::int64_t imageWidth = 0, imageHeight = 0;  // as the file says; 0 when it does not
   std::string transparent;           // "rrggbb" drawn as transparent, or ""
@@ -88,6 +89,8 @@ class Builder {
   void leaveOut(const std::string& what);
   // Something read otherwise than the file says, with nothing lost.
   void note(const std::string& what);
+  // A file the map is made from, besides the map itself.
+  void noteInput(const std::string& path) { inputs_.push_back(path); }
 
  private:
   // Tiles this import makes: written (cut, flagged) until the map is done.
@@ -134,6 +137,7 @@ class Builder {
   std::map<std::uint32_t, tiles::TilePtr> flipped_;
   std::int64_t originColumn_ = 0, originRow_ = 0;
   std::vector<std::string> notes_;
+  std::vector<std::string> inputs_;
   std::int32_t layersRead_ = 0;
   std::uint64_t tilesMade_ = 0;
   std::vector<Cuts> cuts_;

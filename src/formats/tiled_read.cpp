@@ -7,6 +7,7 @@
 
 #include "base/convert.h"
 #include "base/text.h"
+#include "formats/well_formed.h"
 #include "platform/files.h"
 
 namespace vorlane::formats::tiled {
@@ -90,15 +91,20 @@ std::string folderOf(const std::string& path) {
 }
 
 TilesetSource readExternalTileset(const std::string& path) {
+  if (std::string why = platform::whyNotAFile(path); !why.empty()) refuse("cannot open the tileset file " + path + ": " + why);
   auto bytes = platform::readWholeFile(path, kMaxMapFileBytes);
   if (!bytes) refuse("cannot open the tileset file " + path);
-  const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  std::string converted;
+  TextEncoding encoding;
+  std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
   const std::string extension = base::asciiLower(std::filesystem::path(path).extension().string());
-  const bool xml = extension == ".tsx" ? true : extension == ".tsj" || extension == ".json" ? false : looksLikeXml(text);
   try {
+    text = asUtf8(text, converted, encoding);
+    const bool xml = extension == ".tsx" ? true : extension == ".tsj" || extension == ".json" ? false : looksLikeXml(text);
     if (text.substr(0, 4096).find('\0') != std::string_view::npos) refuse("this is not a tileset but binary data");
-    if (xml) return tilesetFromXml(text, folderOf(path));
-    return tilesetFromJson(text, folderOf(path));
+    TilesetSource source = xml ? tilesetFromXml(text, folderOf(path)) : tilesetFromJson(text, folderOf(path));
+    source.file = path;
+    return source;
   } catch (const Refusal& e) {
     refuse(path + ": " + e.what());
   }

@@ -5,6 +5,7 @@
 
 #include "formats/tiled_import.h"
 #include "formats/tiled_read.h"
+#include "formats/well_formed.h"
 
 namespace vorlane::formats {
 
@@ -161,6 +162,7 @@ TilesetSource readTileset(const json& node, const std::string& folder) {
 }
 
 json parseJson(std::string_view text, const char* what) {
+  checkJsonNesting(text, what);
   try {
     return json::parse(text.begin(), text.end());
   } catch (const json::parse_error& e) {
@@ -322,6 +324,7 @@ class TmjReader {
       object.y = floatField(o, "y") + offsetY;
       object.point = intField(o, "point", 0) != 0 && !field(o, "gid") && !field(o, "template");
       object.properties = readProperties(o, folder_);
+      if (field(o, "template")) builder_.noteInput(resolvePath(folder_, stringField(o, "template")));
       check(builder_.addObject(object, layer));
     }
   }

@@ -6,6 +6,7 @@
 
 #include "formats/tiled_import.h"
 #include "formats/tiled_read.h"
+#include "formats/well_formed.h"
 
 namespace vorlane::formats {
 
@@ -117,6 +118,8 @@ pugi::xml_document parseXml(std::string_view text, const char* what) {
   if (!result)
     refuse(std::string("broken XML in the ") + what + " at " + textPlace(text, static_cast<std::size_t>(result.offset)) +
            ": " + xmlProblem(result.status));
+  // pugixml's parse does not recurse, but it lets through what other readers refuse.
+  checkXml(text, what);
   struct Walker : pugi::xml_tree_walker {
     unsigned char found = 0;
     bool for_each(pugi::xml_node& node) override {
@@ -281,6 +284,7 @@ class TmxReader {
       object.y = floatAttr(o, "y") + offsetY;
       object.point = o.child("point") && !o.attribute("gid") && !o.attribute("template");
       object.properties = readProperties(o, folder_);
+      if (o.attribute("template")) builder_.noteInput(resolvePath(folder_, o.attribute("template").value()));
       check(builder_.addObject(object, layer));
     }
   }

@@ -72,6 +72,28 @@ fs::path resolveTarget(const std::string& path) {
   return target;
 }
 
+}  // namespace
+
+std::string realTarget(const std::string& path) { return resolveTarget(path).string(); }
+
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat first {}, second {};
+  const bool bothExist = ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0;
+  if (bothExist) return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  std::error_code ec, again;
+  const fs::path x = fs::weakly_canonical(resolveTarget(a), ec), y = fs::weakly_canonical(resolveTarget(b), again);
+  return !ec && !again && x == y;
+}
+
+std::string overwritesInput(const std::string& output, const std::vector<std::string>& inputs) {
+  for (const std::string& input : inputs)
+    if (!input.empty() && sameFile(output, input))
+      return "this is the input " + input + "; writing it would replace what is being read";
+  return "";
+}
+
+namespace {
+
 bool isTemporaryName(const char* name) {
   return std::strlen(name) == kTemporaryNameLength && std::strncmp(name, kTemporaryPrefix, 6) == 0;
 }
@@ -198,8 +220,10 @@ base::Status StagedFiles::commit() {
   return status;
 }
 
-base::Status writeFileAtomically(const std::string& path, const std::function<void(base::ByteWriter&)>& body) {
+base::Status writeFileAtomically(const std::string& path, const std::function<void(base::ByteWriter&)>& body,
+                                 std::vector<std::string> inputs) {
   StagedFiles file;
+  file.protect(std::move(inputs));
   auto status = file.add(path, body);
   return status ? file.commit() : status;
 }
@@ -211,6 +235,7 @@ base::Status StagedFiles::add(const std::string& path, const std::function<void(
   if (!checked) return base::Error{checked.error()};
   const fs::path& target = *checked;
   const fs::path folder = folderOf(target);
+  if (std::string clash = overwritesInput(path, inputs_); !clash.empty()) return base::Error{clash};
 
   removeAbandonedTemporaries(folder.string());
   std::string temporary;

@@ -21,7 +21,9 @@ inline constexpr const char* kTemporaryPrefix = ".vorl-";
 // the first line "Unable to open file." (nothing could be created) or "Error writing to
 // stream" (a write was refused), followed by a line naming the file and the cause.
 // Temporaries that earlier writers left in the folder are removed first (see below).
-base::Status writeFileAtomically(const std::string& path, const std::function<void(base::ByteWriter&)>& body);
+// `inputs` are files it must not replace (see StagedFiles::protect).
+base::Status writeFileAtomically(const std::string& path, const std::function<void(base::ByteWriter&)>& body,
+                                 std::vector<std::string> inputs = {});
 
 // Files that change together, such as a map and the images it names: each is written into a
 // locked temporary beside its target, and commit renames them in the order they were added,
@@ -34,6 +36,9 @@ class StagedFiles {
   StagedFiles& operator=(const StagedFiles&) = delete;
   ~StagedFiles();
 
+  // Files the set must not replace, under any name (what the command reads): add refuses a
+  // target that is one of them.
+  void protect(std::vector<std::string> inputs) { inputs_ = std::move(inputs); }
   // Writes the temporary of `path`; fails as writeFileAtomically does.
   base::Status add(const std::string& path, const std::function<void(base::ByteWriter&)>& body);
   base::Status commit();
@@ -45,7 +50,19 @@ class StagedFiles {
   };
   void discard();
   std::vector<Staged> staged_;
+  std::vector<std::string> inputs_;
 };
+
+// Whether `a` and `b` name one file: the same device and inode where both exist (links, hard
+// links, other spellings), else the same path once links and dots are resolved.
+bool sameFile(const std::string& a, const std::string& b);
+// "this is the input INPUT; ..." when writing `output` would replace one of `inputs`,
+// else "".
+std::string overwritesInput(const std::string& output, const std::vector<std::string>& inputs);
+
+// Where writing `path` puts its bytes: through symbolic links (and chains of them) to the
+// file they name, existing or not. Files written beside a file belong beside this one.
+std::string realTarget(const std::string& path);
 
 // Whether writeFileAtomically could create `path` now (a temporary is made and removed):
 // the same failures it would give before writing anything.

@@ -14,6 +14,10 @@ inline constexpr const char* kFileTooLarge = "The file is too large.";
 // True when the path names an existing regular file (a directory does not count).
 bool isRegularFile(const std::string& path);
 
+// Why `path` cannot be read as a file, in words ("no such file", "is a folder", "is a pipe,
+// not a file", ...), or "" when it names a regular file.
+std::string whyNotAFile(const std::string& path);
+
 // The whole file; a file larger than maxBytes is refused before anything is read or
 // reserved ("The file is too large."), as is one that grows past it while being read.
 // Also "Unable to open file.", a read error, or "Not enough memory to read PATH.".

@@ -107,7 +107,7 @@ TEST(ToolImport, WritesTheProjectOrNothing) {
       {"sky.tmx --lossy", 0, "left out: image layer 'Sky'\n", ""},
       {"sky.tmx", 1, "", "The map holds what Vorlane cannot: image layer 'Sky'"},
       {"broken.tmx", 1, "", "broken XML in the map"},
-      {"absent.tmx", 1, "", "Unable to open file."},
+      {"absent.tmx", 1, "", "absent.tmx: no such file\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);

@@ -10,12 +10,16 @@
 
 #include "base/bytes.h"
 #include "base/convert.h"
+#include "formats/bake_map.h"
 #include "formats/formats.h"
+#include "formats/tiled_import.h"
+#include "formats/well_formed.h"
 #include "platform/encode.h"
 #include "io/project.h"
 #include "lighting/composite.h"
 #include "lighting/render.h"
 #include "platform/decode.h"
+#include "platform/files.h"
 
 namespace vorlane::hardening {
 
@@ -214,6 +218,54 @@ std::string checkBake(std::span<const std::uint8_t> bytes) {
     return "the composite's pixels do not match its size";
   return "";
 }
+
+namespace {
+
+std::string checkBakeMap(std::span<const std::uint8_t> bytes, const char* extension) {
+  static const ImportFolder folder;
+  namespace fs = std::filesystem;
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const bool xml = std::string_view(extension) == ".tmx";
+  // Large or many-lit maps bake correctly but slowly; the time is better spent on odd ones.
+  std::string utf8;
+  formats::tiled::TextEncoding encoding;
+  formats::ImportOptions options;
+  options.lossy = true;
+  try {
+    auto imported = xml ? formats::importTmx(formats::tiled::asUtf8(text, utf8, encoding), folder.path(), options)
+                        : formats::importTmj(text, folder.path(), options);
+    if (imported && (imported->map->cells.size() > 1024 || imported->map->lights.size() > 4)) return "";
+  } catch (const std::exception&) {
+    // asUtf8 refused: the bake refuses it too, which is checked below.
+  }
+  const std::string input = folder.path() + "/in" + extension, outFolder = folder.path() + "/out",
+                    output = outFolder + "/lit" + extension;
+  std::error_code ignored;
+  fs::remove_all(outFolder, ignored);
+  fs::create_directories(outFolder);
+  writeText(input, text);
+  formats::BakeMapRequest request;
+  request.width = request.height = 16;
+  request.threads = 1;
+  request.maxAtlasSide = 64;
+  auto baked = formats::bakeMapFile(input, output, request);
+  if (!baked) {
+    if (baked.error().empty()) return "refused without a message";
+    return fs::is_empty(outFolder, ignored) ? "" : "a refused bake left files behind";
+  }
+  const auto lit = platform::readWholeFile(output, formats::tiled::kMaxMapFileBytes);
+  if (!lit) return "the lit map cannot be read: " + lit.error();
+  const std::string_view litText(reinterpret_cast<const char*>(lit->data()), lit->size());
+  if (std::string why = formats::tiled::unreadableMap(litText, xml); !why.empty()) return "the lit map does not parse: " + why;
+  auto back = formats::importMapFile(output, options);
+  if (!back) return "the lit map does not import: " + back.error();
+  return "";
+}
+
+}  // namespace
+
+std::string checkBakeTmx(std::span<const std::uint8_t> bytes) { return checkBakeMap(bytes, ".tmx"); }
+std::string checkBakeTmj(std::span<const std::uint8_t> bytes) { return checkBakeMap(bytes, ".tmj"); }
 
 std::string checkImport(std::span<const std::uint8_t> bytes) {
   static const ImportFolder folder;

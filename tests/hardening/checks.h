@@ -24,4 +24,10 @@ std::string checkBake(std::span<const std::uint8_t> bytes);
 // (tiles.png, set.tsx, set.tsj): an error text, or a map whose cells match its sizes.
 std::string checkImport(std::span<const std::uint8_t> bytes);
 
+// The in-place bake (formats::bakeMapFile) of the bytes as a TMX (TMJ) map beside the files
+// of checkImport: an error text and no map written, or a lit map that reads back as XML
+// (JSON) and imports with the atlases beside it.
+std::string checkBakeTmx(std::span<const std::uint8_t> bytes);
+std::string checkBakeTmj(std::span<const std::uint8_t> bytes);
+
 }  // namespace vorlane::hardening

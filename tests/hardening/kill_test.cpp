@@ -1,6 +1,9 @@
 // Every writer killed part-way: the target is always the old file or the new one, whole, and
 // the next save clears the temporaries the killed ones left.
+#include <dlfcn.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,11 +20,26 @@
 #include <vector>
 
 #include "base/console.h"
+#include "formats/bake_map.h"
 #include "formats/formats.h"
 #include "io/project.h"
 #include "support/big_inputs.h"
 #include "support/child.h"
 #include "support/fixtures.h"
+
+// Renames of this process pass through here: with a count set, the rename past it ends the
+// process as a kill would (nothing cleaned up), so every rename point of a writer is tried.
+namespace {
+int renamesBeforeKill = -1;
+int renamesDone = 0;
+}  // namespace
+
+extern "C" int rename(const char* from, const char* to) {
+  if (renamesBeforeKill >= 0 && renamesDone == renamesBeforeKill) ::_exit(9);
+  ++renamesDone;
+  static const auto real = reinterpret_cast<int (*)(const char*, const char*)>(::dlsym(RTLD_NEXT, "rename"));
+  return real(from, to);
+}
 
 namespace vorlane {
 namespace {
@@ -184,6 +202,106 @@ TEST(KilledWriters, LeaveTheOldFileOrTheNewOneWhole) {
   base::ConsoleCapture console;
   ASSERT_TRUE(io::exportMapFile(dir.file("out/last.vorl"), *map::Map::create(1, 1, 1, 8, 8)).ok());
   EXPECT_TRUE(temporariesIn(dir.path() / "out").empty());
+}
+
+// Words enough to fill `count` × 2 bytes; short ones, for std::regex recurses along a run.
+std::string notes(std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += "n ";
+  return text;
+}
+
+// A small map of two 4 × 4 tiles lit by one light at (x, y); `big` adds a property large
+// enough that the map file is far larger than its atlases.
+std::string tiledMap(int x, int y, bool big) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<map version=\"1.10\" orientation=\"orthogonal\" "
+         "renderorder=\"right-down\" width=\"2\" height=\"1\" tilewidth=\"4\" tileheight=\"4\" infinite=\"0\" "
+         "nextlayerid=\"3\" nextobjectid=\"2\">\n" +
+         std::string(big ? "<properties><property name=\"notes\" value=\"" + notes(100000) + "\"/></properties>\n" : "") +
+         "<tileset firstgid=\"1\" name=\"set\" tilewidth=\"4\" tileheight=\"4\" tilecount=\"2\" columns=\"2\">"
+         "<image source=\"tiles.png\" width=\"8\" height=\"4\"/></tileset>\n"
+         "<layer id=\"1\" name=\"Ground\" width=\"2\" height=\"1\"><data encoding=\"csv\">1,2</data></layer>\n"
+         "<objectgroup id=\"2\" name=\"Lamps\"><object id=\"1\" type=\"light\" x=\"" + std::to_string(x) + "\" y=\"" +
+         std::to_string(y) + "\"><point/></object></objectgroup>\n</map>\n";
+}
+
+// Every file of a folder with its bytes.
+std::map<std::string, Bytes> folderFiles(const fs::path& folder) {
+  std::map<std::string, Bytes> files;
+  for (const auto& entry : fs::directory_iterator(folder)) files[entry.path().filename().string()] = test::readFile(entry.path().string());
+  return files;
+}
+
+void restoreFolder(const fs::path& folder, const std::map<std::string, Bytes>& files) {
+  for (const auto& entry : fs::directory_iterator(folder)) fs::remove(entry.path());
+  for (const auto& [name, bytes] : files) test::writeFile((folder / name).string(), bytes);
+}
+
+// The in-place bake of a TMX map over an earlier bake, one tile an atlas so that it renames
+// three files: killed before each rename, and on a disk that fills at the map, the folder
+// holds the old set or the new one, and every file it held before.
+TEST(KilledWriters, TheInPlaceBakeLeavesTheOldSetOrTheNewOneAtEveryRename) {
+  test::TempDir dir;
+  fs::create_directory(dir.path() / "src");
+  fs::create_directory(dir.path() / "out");
+  platform::Image tiles = test::patternImage(8, 4);
+  for (std::int32_t y = 0; y < 4; ++y)
+    for (std::int32_t x = 0; x < 8; ++x) tiles.at(x, y)[3] = 255;
+  test::writeFile(dir.file("src/tiles.png"), test::encodePng(tiles));
+  auto text = [](const std::string& t) { return Bytes(t.begin(), t.end()); };
+  test::writeFile(dir.file("src/a.tmx"), text(tiledMap(1, 1, false)));
+  test::writeFile(dir.file("src/b.tmx"), text(tiledMap(7, 3, true)));
+  const std::string target = dir.file("out/lit.tmx");
+  formats::BakeMapRequest request;
+  request.width = request.height = 16;
+  request.threads = 1;
+  request.maxAtlasSide = 4;
+  // Bakes in a child (the renderer's threads are not the test's), `kill` renames in.
+  auto bake = [&](const char* map, int kill) {
+    return test::runInChild([&]() -> std::string {
+      base::ConsoleCapture quiet;
+      renamesBeforeKill = kill;
+      renamesDone = 0;
+      auto done = formats::bakeMapFile(dir.file(std::string("src/") + map), target, request);
+      return done ? std::to_string(renamesDone) : done.error();
+    });
+  };
+  ASSERT_EQ(bake("a.tmx", -1).text, "3");  // two atlases and the map
+  const auto old = folderFiles(dir.path() / "out");
+  const ExportSet before = exportSetAt(target);
+  const auto whole = bake("b.tmx", -1);
+  ASSERT_EQ(whole.text, "3");
+  const ExportSet after = exportSetAt(target);
+  ASSERT_NE(before, after);
+  for (int kill = 0; kill < 3; ++kill) {
+    SCOPED_TRACE("killed before rename " + std::to_string(kill + 1));
+    restoreFolder(dir.path() / "out", old);
+    const auto outcome = bake("b.tmx", kill);
+    ASSERT_TRUE(outcome.exited && outcome.status == 9) << outcome.describe();
+    const ExportSet now = exportSetAt(target);
+    EXPECT_TRUE(now == before || now == after);
+    const auto files = folderFiles(dir.path() / "out");
+    for (const auto& [name, bytes] : old)
+      if (name != "lit.tmx") {
+        EXPECT_TRUE(files.contains(name) && files.at(name) == bytes) << name;
+      }
+  }
+  // A disk that fills at the map: the new atlases fit, the map does not.
+  restoreFolder(dir.path() / "out", old);
+  const auto full = test::runInChild([&]() -> std::string {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", dir.file("out").c_str(), "tmpfs", 0, "size=64k") != 0)
+      return "skip";
+    restoreFolder(dir.path() / "out", old);
+    base::ConsoleCapture quiet;
+    auto done = formats::bakeMapFile(dir.file("src/b.tmx"), target, request);
+    if (done) return "written";
+    if (done.error().find("the disk is full") == std::string::npos) return "another error: " + done.error();
+    return folderFiles(dir.path() / "out") == old ? "" : "the folder changed";
+  });
+  ASSERT_TRUE(full.exited && full.status == 0) << full.describe();
+  if (full.text == "skip") GTEST_SKIP() << "no small disk: this system lets no test mount one";
+  EXPECT_EQ(full.text, "");
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ TEST_F(ToolFiles, BakeAndPngRefuseWithAReasonAndAnExitCode) {
        "--width: must be a whole number from 1 to 8192, not 9000"},
       // Refused before the bake starts: nothing on standard output.
       {"bake " + path("level.vorl") + " -o " + path("no/such/dir/x.vorl"), 1,
-       "x.vorl: Unable to open file. " + dir.file("no/such/dir/x.vorl") + ": the folder"},
+       dir.file("no/such/dir/x.vorl") + ": cannot write the output: the folder " + dir.file("no/such/dir") + " does not exist\n"},
       {"bake " + path("level.vorl"), 2, "output"},
       {"bake " + path("level.vorl") + " -o ''", 2, "--output: must name a file"},
       {"png " + path("level.vorl") + " -o ''", 2, "--output: must name a file"},

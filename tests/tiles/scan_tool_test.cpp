@@ -76,7 +76,7 @@ TEST_F(ScanToolTest, RefusesWithOneLineAndWritesNothing) {
       {quoted(dir.file("absent.png")) + " -o " + quoted(out), 1, "No normal map present."},
       {quoted(image) + " -o " + quoted(out) + " --tile 0x16", 1, "from 1 to 4096"},
       {quoted(image) + " -o " + quoted(out) + " --tile 5000x16", 1, "from 1 to 4096"},
-      {quoted(image) + " -o " + quoted(dir.file("no/such/dir/out.vorl")), 1, "Unable to open file."},
+      {quoted(image) + " -o " + quoted(dir.file("no/such/dir/out.vorl")), 1, "out.vorl: cannot write the output: the folder"},
       {quoted(image) + " -o " + quoted(out) + " --tile 16", 2, ""},
       {quoted(image) + " -o " + quoted(out) + " --tile -3x4", 2, ""},
       {quoted(image), 2, ""},

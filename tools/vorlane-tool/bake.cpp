@@ -112,7 +112,7 @@ int bake(const BakeOptions& o) {
     }
     writer.finish();
     if (!o.exportOnly) io::writeTilesetSection(project->tilesets, out);
-  });
+  }, {o.input});
   if (!renderError.empty()) return fail(o.input, renderError);
   if (!status) return fail(o.output, status.error());
   return kExitOk;

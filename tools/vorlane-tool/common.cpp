@@ -4,11 +4,14 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 
+#include "base/bytes.h"
 #include "base/console.h"
 #include "commands.h"
+#include "platform/files.h"
 #include "platform/memory.h"
 
 namespace vorlane::tool {
@@ -25,14 +28,35 @@ std::string oneLine(std::string text) {
   return text;
 }
 
+namespace {
+
+// A refused write comes from the file writer as a first line of its own and "PATH: cause."
+// below it: said as "PATH: cannot write the output: cause", the path once.
+std::optional<std::string> refusedWrite(const std::string& text) {
+  const std::size_t lineEnd = text.find('\n');
+  if (lineEnd == std::string::npos) return std::nullopt;
+  const std::string_view first(text.data(), lineEnd);
+  const bool writer = first.ends_with(platform::kUnableToOpenFile) || first.ends_with(base::kWriteError);
+  const std::string second = text.substr(lineEnd + 1);
+  const std::size_t colon = second.rfind(": ");
+  if (!writer || colon == std::string::npos || second.find('\n') != std::string::npos) return std::nullopt;
+  std::string cause = second.substr(colon + 2);
+  if (!cause.empty() && cause.back() == '.') cause.pop_back();
+  return second.substr(0, colon) + ": cannot write the output: " + cause;
+}
+
+}  // namespace
+
 int fail(const std::string& path, const std::string& reason) {
   // One line a failure, for build logs and grep.
+  if (auto words = refusedWrite(reason)) return failWhole(*words);
   std::cerr << path << ": " << oneLine(reason) << '\n';
   return kExitBadInput;
 }
 
 int failWhole(const std::string& message) {
-  std::cerr << oneLine(message) << '\n';
+  const auto words = refusedWrite(message);
+  std::cerr << oneLine(words ? *words : message) << '\n';
   return kExitBadInput;
 }
 

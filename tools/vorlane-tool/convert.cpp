@@ -30,7 +30,7 @@ int runImport(const ImportArgs& a) {
   auto status = io::writeFileAtomically(a.output, [&](base::ByteWriter& out) {
     io::saveMap(*imported->map, out);
     io::writeTilesetSection(imported->tilesets, out);
-  });
+  }, imported->inputs);
   if (!status) return fail(a.output, status.error());
   for (const std::string& item : imported->leftOut) std::cout << "left out: " << item << '\n';
   for (const std::string& item : imported->notes) std::cout << "note: " << item << '\n';
@@ -50,6 +50,7 @@ int runExport(const ExportArgs& a) {
   formats::ExportOptions options;
   options.normals = a.normals;
   options.encoding = *formats::encodingNamed(a.encoding);
+  options.inputs = {a.input};
   auto notes = format->write(a.output, *project->map, options);
   if (!notes) return fail(a.output, notes.error());
   for (const std::string& note : *notes) std::cout << note << '\n';

@@ -33,7 +33,7 @@ int preview(const PngOptions& o) {
     platform::encodePngRows(
         p.width(), p.height(), [&](std::int32_t first, std::int32_t count, std::uint8_t* rgb) { p.drawRows(first, count, rgb); },
         out);
-  });
+  }, {o.input});
   if (!status) return fail(o.output, status.error());
   return kExitOk;
 }
@@ -54,7 +54,8 @@ int png(const PngOptions& o) {
     return fail(o.input, image.error() + kSmallerAdvice);
   if (!image) return fail(o.input, image.error());
   // Every pixel is opaque: RGB.
-  auto status = io::writeFileAtomically(o.output, [&](base::ByteWriter& out) { platform::encodePng(*image, false, out); });
+  auto status =
+      io::writeFileAtomically(o.output, [&](base::ByteWriter& out) { platform::encodePng(*image, false, out); }, {o.input});
   if (!status) return fail(o.output, status.error());
   return kExitOk;
 }
