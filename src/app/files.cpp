@@ -36,6 +36,7 @@ After Files::loadProjectNamed(const std::string& name) {
   const map::ViewState before = ctx_.mapView();
   doc_.load(std::move(project).value(), name);
   ctx_.showAsBefore(before, false);
+  ctx_.fileOpened(name);
   return After::step;
 }
 
@@ -48,6 +49,7 @@ bool Files::saveProject(bool ask) {
   if (!saved) tk_.messageBox(saved.error(), MessageKind::Error);
   if (!saved || doc_.projectName().empty()) return false;
   doc_.markClean();
+  ctx_.fileOpened(doc_.projectName());
   return true;
 }
 

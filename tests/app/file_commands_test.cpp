@@ -291,7 +291,8 @@ TEST_F(Render, RaisesTheResolutionTo16AndReplacesTheMap) {
   EXPECT_TRUE(shell.currentMap()->lights.empty());
   EXPECT_EQ(shell.objects().activeLight(), nullptr);
   EXPECT_EQ(tk.madeCurrent.front(), g.mapCanvas);
-  EXPECT_EQ(tk.at(g.progressBar).progress, 0.0f);  // back to 0 at the end
+  EXPECT_EQ(tk.at(g.progressBar).progress, 1.0f);  // full at the end
+  EXPECT_EQ(tk.text(g.progressLabel), app::kRenderDone);
 }
 
 TEST_F(Render, ARefusedResolutionChangesNothing) {
