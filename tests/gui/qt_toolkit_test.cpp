@@ -154,16 +154,20 @@ TEST_F(QtToolkitTest, ResizableWindowsPlacesDropsAndEscapeDuringALongCommand) {
   QWidget* window = tk->widget(w);
   EXPECT_LT(window->minimumSize().width(), window->maximumSize().width()) << "resizable";
 
+  // Once a window manager has framed it at its outer size, the user sizes it.
+  ASSERT_TRUE(waitFor([&] { return window->frameGeometry().size() == QSize(300, 200); }));
+  const QRect canvasWas = tk->widget(canvas)->geometry(), buttonWas = tk->widget(button)->geometry();
   window->resize(window->width() + 100, window->height() + 50);
-  ASSERT_TRUE(waitFor([&] { return tk->widget(canvas)->width() == 280; }));
-  EXPECT_EQ(tk->widget(canvas)->geometry(), QRect(10, 10, 280, 150));
-  EXPECT_EQ(tk->widget(button)->geometry(), QRect(320, 10, 60, 20));
+  ASSERT_TRUE(waitFor([&] { return tk->widget(canvas)->width() == canvasWas.width() + 100; }))
+      << "canvas " << tk->widget(canvas)->width() << ", window " << window->width();
+  EXPECT_EQ(tk->widget(canvas)->geometry(), canvasWas.adjusted(0, 0, 100, 50));
+  EXPECT_EQ(tk->widget(button)->geometry(), buttonWas.translated(100, 0));
   EXPECT_EQ(tk->widget(plain)->geometry(), QRect(10, 150, 60, 20));
 
   const platform::WindowPlace place{70, 80, 500, 320, false};
   tk->placeWindow(w, place);
   ASSERT_TRUE(waitFor([&] { return tk->windowPlace(w) == place; })) << tk->windowPlace(w)->w;
-  EXPECT_EQ(tk->widget(button)->x(), 500 - 80);
+  EXPECT_EQ(tk->widget(button)->x(), tk->innerWidth(w) - 60 - 20) << "20 pixels from the right edge, as made";
 
   const QString path = QStringLiteral("/some/where/level.vorl");
   QMimeData data;
