@@ -71,7 +71,7 @@ std::optional<WindowPlace> usable(std::optional<WindowPlace> saved, const Window
     p.maximized = false;
   }
   if (p.w < kSmallestSide || p.h < kSmallestSide || p.w > kLargestSide || p.h > kLargestSide) return std::nullopt;
-  if (std::abs(p.x) > kLargestSide || std::abs(p.y) > kLargestSide) return std::nullopt;
+  if (p.x < -kLargestSide || p.x > kLargestSide || p.y < -kLargestSide || p.y > kLargestSide) return std::nullopt;
   if (screenW > 0 && screenH > 0) {
     const int visibleW = std::min(p.x + p.w, screenW) - std::max(p.x, 0);
     const int visibleH = std::min(p.y + p.h, screenH) - std::max(p.y, 0);
