@@ -12,7 +12,8 @@ runs="${2:-3}"
 dir=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$dir"' EXIT
 "$build/bin/big_map_files" "$dir"
-export LIBGL_ALWAYS_SOFTWARE=1 QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$dir"
+# Settings of their own: both editors open with their built-in layout, the user's left alone.
+export LIBGL_ALWAYS_SOFTWARE=1 QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$dir" XDG_CONFIG_HOME="$dir/config"
 
 # Runs "$@" (an editor) on a fresh display and prints the lag of each run.
 # Needs the functions open_map and zoom_out for that editor.

@@ -125,6 +125,10 @@ std::span<const Action> actions() {
        .run = [](Shell& s, const Event&) { return s.zoomStep(-1); }},
       {.id = "zoomToFit", .label = "Zoom to Fit", .menu = &G::viewMenu,
        .run = [](Shell& s, const Event&) { return s.zoomToFit(); }},
+      {.id = "showGrid", .label = "Show Grid", .menu = &G::viewMenu, .shortcut = {'G', kControl},
+       .run = [](Shell& s, const Event&) { return s.workspace().showGrid(!s.workspace().gridShown()); }},
+      {.id = "resetLayout", .label = "Reset Window Layout", .menu = &G::viewMenu,
+       .run = [](Shell& s, const Event&) { return s.workspace().resetLayout(); }},
 
       // Layers: which are drawn (the menu's per-layer items follow these two).
       {.id = "showOnlyCurrentLayer", .label = "Show Only Current Layer", .menu = &G::layersMenu,

@@ -42,6 +42,8 @@ inline int tagOf(std::string_view id) { return tagOf(actionNamed(id)); }
 const Action* actionOfTag(int tag);
 // The Layers menu's item of layer L (from 0) has this tag plus L.
 inline constexpr int kLayerItemTag = 1 << 16;
+// File > Recent Files: the item of the Nth most recent file (from 0) has this tag plus N.
+inline constexpr int kRecentItemTag = 1 << 17;
 
 // Which command a gadget's action or a window's close starts.
 struct Binding {

@@ -12,6 +12,7 @@
 #include "map/map.h"
 #include "map/stamp.h"
 #include "map/view.h"
+#include "platform/settings.h"
 #include "platform/toolkit.h"
 #include "tiles/tile.h"
 
@@ -42,11 +43,13 @@ inline std::string previewDensityText(std::int32_t density) {
 inline constexpr std::int32_t kMaxPreviewResolution = 1024;
 
 struct EditorContext {
-  explicit EditorContext(platform::Toolkit& toolkit) : tk(toolkit) {}
+  EditorContext(platform::Toolkit& toolkit, platform::Settings& kept) : tk(toolkit), settings(kept) {}
   EditorContext(const EditorContext&) = delete;
   EditorContext& operator=(const EditorContext&) = delete;
 
   platform::Toolkit& tk;
+  // What the user's runs keep: the window layout, the grid, the recent files.
+  platform::Settings& settings;
   Gadgets g;
   // The map, tilesets, file, active objects and the undo history.
   edit::Document doc;
@@ -59,6 +62,8 @@ struct EditorContext {
   // stopGestures before a step is undone, redone or scripted (a stroke ends without writing more).
   // newMapGestures after endGestures for a new map: the pointer's cell starts at (0, 0).
   std::function<void()> endGestures = [] {}, stopGestures = [] {}, newMapGestures = [] {};
+  // A project file was loaded or saved under this name (the recent files follow it).
+  std::function<void(const std::string&)> fileOpened = [](const std::string&) {};
   bool finished = false;
 
   // How each canvas looks at the maps it has shown: a map coming back shows as it was left.

@@ -36,6 +36,7 @@ After Files::loadProjectNamed(const std::string& name) {
   const map::ViewState before = ctx_.mapView();
   doc_.load(std::move(project).value(), name);
   ctx_.showAsBefore(before, false);
+  ctx_.fileOpened(name);
   return After::step;
 }
 
@@ -48,6 +49,7 @@ bool Files::saveProject(bool ask) {
   if (!saved) tk_.messageBox(saved.error(), MessageKind::Error);
   if (!saved || doc_.projectName().empty()) return false;
   doc_.markClean();
+  ctx_.fileOpened(doc_.projectName());
   return true;
 }
 
@@ -181,7 +183,11 @@ After Files::bakeMapFile(const RenderPanel& render) {
   request.height = base::textToInt(tk_.text(g_.heightField));
   request.soft = tk_.checked(g_.softShadowsBox);
   request.options = render.lightingOptions();
+  tk_.setProgress(g_.progressBar, 0.0f);
   auto notes = formats::bakeMapFile(in, out, request, [this](float fraction) { tk_.setProgress(g_.progressBar, fraction); });
+  // The Render window's bar ends full for a map written, empty for one that was not.
+  tk_.setProgress(g_.progressBar, notes ? 1.0f : 0.0f);
+  tk_.setText(g_.progressLabel, notes ? kRenderDone : kRenderFailed);
   if (!notes) {
     tk_.messageBox(notes.error(), platform::MessageKind::Error);
     return After::step;

@@ -38,10 +38,20 @@ struct Gadgets {
   H pickButton{}, lightShadowsBox{}, rangeField{}, rangeLabel{};
   // Menus.
   H contextMenu{}, fileMenu{}, editMenu{}, viewMenu{}, layersMenu{}, renderMenu{};
+  H recentMenu{};  // File > Recent Files
 
   // The button of the tool with this label, or none.
   H toolButton(std::string_view label) const;
 };
+
+// Where each window opens on a machine that remembers no other place, and whether the user
+// may resize it, as the tables above give them.
+struct WindowDefault {
+  platform::Handle Gadgets::*window;
+  platform::WindowPlace place;
+  bool resizable;
+};
+std::vector<WindowDefault> windowDefaults(platform::Toolkit& toolkit);
 
 // The start-up steps that create gadgets, each one table, in start-up order.
 void buildToolWindows(platform::Toolkit& toolkit, Gadgets& g);  // main, map tree and tools windows, tool buttons
@@ -50,7 +60,8 @@ void buildTilesWindow(platform::Toolkit& toolkit, Gadgets& g);
 void buildRenderWindow(platform::Toolkit& toolkit, Gadgets& g);
 void buildPivotsWindow(platform::Toolkit& toolkit, Gadgets& g);
 void buildLightsWindow(platform::Toolkit& toolkit, Gadgets& g);
-// The context menu, then the main window's File, Edit, View, Layers and Render menus with the commands they show.
+// The context menu, then the main window's File (with its Recent Files after Load), Edit,
+// View, Layers and Render menus with the commands they show.
 void buildMenus(platform::Toolkit& toolkit, Gadgets& g, std::span<const Action> actions);
 
 }  // namespace vorlane::app

@@ -9,8 +9,12 @@ namespace vorlane::app {
 
 namespace {
 
+using platform::kGrowTall;
+using platform::kGrowWide;
 using platform::kHidden;
+using platform::kKeepRight;
 using platform::kMenuBar;
+using platform::kResizable;
 using platform::kStatusBar;
 using platform::kTitleBar;
 using K = PieceKind;
@@ -18,7 +22,7 @@ using G = Gadgets;
 using P = Piece<Gadgets>;
 
 constexpr P kToolWindows[] = {
-    {K::Window, kMainCaption, 125, 20, 580, 530, nullptr, &G::mainWindow, kTitleBar | kMenuBar | kStatusBar},
+    {K::Window, kMainCaption, 125, 20, 580, 530, nullptr, &G::mainWindow, kTitleBar | kMenuBar | kStatusBar | kResizable},
     {K::Window, "Map Tree", 560, 20, 200, 450, nullptr, &G::mapTreeWindow, kTitleBar | kStatusBar},
     {K::Window, "Tools", 20, 105, 110, 450, &G::mainWindow, &G::toolsWindow, kTitleBar | kStatusBar},
     {K::GroupFrame, "Curent Tile", 20, 20, 64, 64, &G::toolsWindow, &G::tileFrame},
@@ -49,13 +53,14 @@ constexpr P kMainContent[] = {
 };
 
 constexpr P kTilesWindow[] = {
-    {K::Window, "Tiles", 120, 350, 500, 200, &G::mainWindow, &G::tilesWindow, kTitleBar},
+    {K::Window, "Tiles", 120, 350, 500, 200, &G::mainWindow, &G::tilesWindow, kTitleBar | kResizable},
     {K::TabStrip, "", 0, 0, innerWidth(), innerHeight(), &G::tilesWindow, &G::tilesetTabs},
-    {K::Canvas, "", 100, 0, 300, 200, &G::tilesetTabs, &G::tilesetCanvas},
+    // A larger window shows more slots; the right-hand buttons stay at the right edge.
+    {K::Canvas, "", 100, 0, 300, 200, &G::tilesetTabs, &G::tilesetCanvas, kGrowWide | kGrowTall},
     {K::Button, "Load Tile.", 5, 20, 70, 20, &G::tilesetTabs, &G::loadTileButton},
     {K::Button, "Scan Bmp", 5, 45, 70, 20, &G::tilesetTabs, &G::scanButton},
-    {K::Button, "New Set.", 405, 20, 70, 20, &G::tilesetTabs, &G::newSetButton},
-    {K::Button, "Delete", 405, 45, 70, 20, &G::tilesetTabs, &G::deleteSetButton},
+    {K::Button, "New Set.", 405, 20, 70, 20, &G::tilesetTabs, &G::newSetButton, kKeepRight},
+    {K::Button, "Delete", 405, 45, 70, 20, &G::tilesetTabs, &G::deleteSetButton, kKeepRight},
 };
 
 constexpr P kRenderWindow[] = {
@@ -119,7 +124,27 @@ void buildTable(platform::Toolkit& tk, const P (&table)[N], Gadgets& g) {
   build<Gadgets>(tk, std::span<const P>(table), g);
 }
 
+template <std::size_t N>
+void addWindowDefaults(platform::Toolkit& tk, const P (&table)[N], std::vector<WindowDefault>& out) {
+  for (const P& p : table)
+    if (p.kind == K::Window)
+      out.push_back({p.slot,
+                     {resolve(tk, p.x, platform::kNoHandle), resolve(tk, p.y, platform::kNoHandle),
+                      resolve(tk, p.w, platform::kNoHandle), resolve(tk, p.h, platform::kNoHandle), false},
+                     (p.flags & kResizable) != 0});
+}
+
 }  // namespace
+
+std::vector<WindowDefault> windowDefaults(platform::Toolkit& tk) {
+  std::vector<WindowDefault> out;
+  addWindowDefaults(tk, kToolWindows, out);
+  addWindowDefaults(tk, kTilesWindow, out);
+  addWindowDefaults(tk, kRenderWindow, out);
+  addWindowDefaults(tk, kPivotsWindow, out);
+  addWindowDefaults(tk, kLightsWindow, out);
+  return out;
+}
 
 void buildToolWindows(platform::Toolkit& tk, Gadgets& g) {
   buildTable(tk, kToolWindows, g);
@@ -149,8 +174,10 @@ void buildMenus(platform::Toolkit& tk, Gadgets& g, std::span<const Action> actio
   g.viewMenu = tk.createMenu("View", g.mainWindow);
   g.layersMenu = tk.createMenu("Layers", g.mainWindow);
   g.renderMenu = tk.createMenu("Render", g.mainWindow);
-  for (const Action& a : actions)
+  for (const Action& a : actions) {
     if (a.menu) tk.createMenuItem(a.label, tagOf(a), g.*(a.menu), a.shortcut);
+    if (std::string_view(a.id) == "load") g.recentMenu = tk.createSubmenu("Recent Files", g.fileMenu);
+  }
   tk.updateMenuBar(g.mainWindow);
 }
 

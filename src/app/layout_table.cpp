@@ -15,8 +15,10 @@ int resolve(platform::Toolkit& toolkit, Coord coord, platform::Handle parent) {
   return coord.value;
 }
 
-platform::Handle createPiece(platform::Toolkit& tk, PieceKind kind, const char* text, int x, int y, int w, int h,
-                             platform::Handle parent, unsigned flags) {
+namespace {
+
+platform::Handle createGadget(platform::Toolkit& tk, PieceKind kind, const char* text, int x, int y, int w, int h,
+                              platform::Handle parent, unsigned flags) {
   const std::string_view t = text ? text : "";
   switch (kind) {
     case PieceKind::Window: return tk.createWindow(t, x, y, w, h, parent, flags);
@@ -35,6 +37,15 @@ platform::Handle createPiece(platform::Toolkit& tk, PieceKind kind, const char* 
     case PieceKind::Canvas: return tk.createCanvas(x, y, w, h, parent);
   }
   return platform::kNoHandle;
+}
+
+}  // namespace
+
+platform::Handle createPiece(platform::Toolkit& tk, PieceKind kind, const char* text, int x, int y, int w, int h,
+                             platform::Handle parent, unsigned flags) {
+  const platform::Handle made = createGadget(tk, kind, text, x, y, w, h, parent, flags);
+  if (kind != PieceKind::Window && flags) tk.anchor(made, flags);
+  return made;
 }
 
 }  // namespace vorlane::app

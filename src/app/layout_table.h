@@ -32,7 +32,7 @@ struct Piece {
   Coord x, y, w, h;
   platform::Handle Slots::*parent;
   platform::Handle Slots::*slot;
-  unsigned flags = 0;  // windows only
+  unsigned flags = 0;  // windows: WindowFlag; gadgets: Anchor
 };
 
 int resolve(platform::Toolkit& toolkit, Coord coord, platform::Handle parent);

@@ -55,8 +55,12 @@ void MapCanvas::leftPress(const Event& e, const Brush& brush) {
   if (light || pivot) lastPickedLight_ = light != nullptr;
   // A press only selects: what it hit moves once the pointer has gone past the drag distance.
   if (light || pivot) pressed_ = {light, pivot, e.x, e.y, map::canvasToMap(view(), s, e.x, e.y)};
+  if (light || pivot) return;
   // A hidden layer is not painted through.
-  if (light || pivot || brush.layerHidden) return;
+  if (brush.layerHidden) {
+    hiddenNote_ = tool_ != nullptr;
+    return;
+  }
   strokeCells_.reset();
   stroke_ = {true, cell_.x, cell_.y};
   shift_ = (tk_.keyModifiers() & platform::kShift) != 0;
@@ -111,7 +115,8 @@ std::optional<map::MapPoint> MapCanvas::panStep(const Event& e) {
 }
 
 void MapCanvas::afterEvent(const Brush& brush) {
-  if (!stroke_.painting || !tool_) return;
+  // A layer hidden while the stroke goes on takes no more of it.
+  if (!stroke_.painting || !tool_ || brush.layerHidden) return;
   tool_->drag(paint(brush), input());
   showMarks(tool_->marks(input()));
 }
@@ -148,7 +153,7 @@ void MapCanvas::draw(map::Map* lit, const map::CellPicture* picture, std::span<c
     s.clear();
     map::draw(m, v, s, lit, picture, hidden);
     if (shown) map::drawBrush(m, v, s, *shown, cell_.x, cell_.y);
-    map::drawGrid(m, v, s);
+    if (grid_) map::drawGrid(m, v, s);
     s.present();
     frame_.drawn(m, v, s, lit, picture);
   }
@@ -197,7 +202,7 @@ void MapCanvas::copy() {
 }
 
 void MapCanvas::cut() {
-  if (!selection_) return;
+  if (!selection_ || leaveHidden(selection_->layer)) return;
   copy();
   clearSelection("Cut");
 }
@@ -208,7 +213,14 @@ void MapCanvas::paste() {
 
 bool MapCanvas::deleteSelection() {
   if (!selection_) return false;
-  clearSelection("Delete");
+  if (!leaveHidden(selection_->layer)) clearSelection("Delete");
+  return true;
+}
+
+// A pick of every layer (-1) clears what it shows and what it hides alike, as it copies.
+bool MapCanvas::leaveHidden(std::int32_t layer) {
+  if (layer < 0 || !layerHidden(layer)) return false;
+  hiddenNote_ = true;
   return true;
 }
 
@@ -220,7 +232,10 @@ void MapCanvas::clearSelection(const char* label) {
 // A copy of one layer goes to the current layer, which must be shown; a copy of every layer
 // goes where it came from.
 void MapCanvas::placePaste(const Brush& brush) {
-  if (brush.layerHidden && clipboard_.depth == 1) return;
+  if (brush.layerHidden && clipboard_.depth == 1) {
+    hiddenNote_ = true;
+    return;
+  }
   edit::CellRecorder out(doc_, doc_.map(), "Paste");
   map::paintStamp(out, map(), clipboard_, cell_.x, cell_.y, brush.layer);
   floating_ = false;

@@ -3,9 +3,11 @@
 // the press and drag of lights and pivots, the picked cells with their clipboard and the
 // floating paste, and the canvas's frames with their marks and brush preview.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "app/context.h"
 #include "app/frames.h"
@@ -56,6 +58,15 @@ class MapCanvas {
   void draw(map::Map* lit, const map::CellPicture* picture, std::span<const std::uint8_t> hidden, const Brush& brush);
   // The next tick draws whatever the last frame showed.
   void redraw() { frame_.forget(); }
+  // The grid over the cells, on or off.
+  void showGrid(bool on) {
+    grid_ = on;
+    frame_.forget();
+  }
+  // Whether a layer is hidden, for picks made on a layer that was hidden afterwards.
+  std::function<bool(std::int32_t layer)> layerHidden = [](std::int32_t) { return false; };
+  // True once after a press, Cut, Delete or Paste left a hidden layer alone.
+  bool takeHiddenNote() { return std::exchange(hiddenNote_, false); }
 
   void chooseTool(std::int32_t id);
   std::int32_t tool() const { return toolId_; }
@@ -110,6 +121,8 @@ class MapCanvas {
   void placePaste(const Brush& brush);
   // Empties the picked cells as one step named `label`.
   void clearSelection(const char* label);
+  // True (and noted) when the cells of this layer are out of sight: a one-layer pick there is not cleared.
+  bool leaveHidden(std::int32_t layer);
 
   EditorContext& ctx_;
   platform::Toolkit& tk_;
@@ -143,6 +156,8 @@ class MapCanvas {
   std::optional<map::Selection> selection_;
   map::Stamp clipboard_;
   bool floating_ = false;
+  bool grid_ = true;
+  bool hiddenNote_ = false;
 
   MapFrame frame_{doc_, edit::Change::cells | edit::Change::objects | edit::Change::tiles | edit::Change::map |
                            edit::Change::selection};

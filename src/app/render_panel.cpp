@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <stop_token>
 
 #include "app/render_panel.h"
 #include "base/convert.h"
@@ -42,17 +43,33 @@ lighting::Options RenderPanel::lightingOptions() const {
   return o;
 }
 
+// The bar starts empty and ends full; Escape while it moves stops the render, which the
+// label then says. The renderer's own last report (0) is not shown: the bar tells how far it went.
 After RenderPanel::render() {
   tk_.surface(g_.mapCanvas);
+  tk_.setProgress(g_.progressBar, 0.0f);
+  tk_.setText(g_.progressLabel, kRenderRunning);
+  std::stop_source stop;
+  float shown = 0.0f;
+  const auto progress = [&](float fraction) {
+    // Asking the window system for an Escape costs a round of its events: once a percent.
+    if (fraction != 0.0f && fraction < shown + 0.01f) return;
+    shown = fraction;
+    tk_.setProgress(g_.progressBar, fraction);
+    if (tk_.stopRequested()) stop.request_stop();
+  };
   auto lit = lighting::renderCommand(*doc_.map(), tk_.text(g_.widthField), tk_.text(g_.heightField),
-                                     tk_.checked(g_.softShadowsBox),
-                                     [this](float fraction) { tk_.setProgress(g_.progressBar, fraction); },
-                                     lightingOptions());
-  // A refusal (resolution, memory) has changed nothing.
+                                     tk_.checked(g_.softShadowsBox), progress, lightingOptions(), stop.get_token());
+  // A refusal (resolution, memory) or a stop has changed nothing.
   if (!lit) {
-    tk_.messageBox(lit.error(), platform::MessageKind::Error);
+    const bool cancelled = lit.error() == lighting::kCancelled;
+    tk_.setProgress(g_.progressBar, 0.0f);
+    tk_.setText(g_.progressLabel, cancelled ? kRenderCancelled : kRenderFailed);
+    if (!cancelled) tk_.messageBox(lit.error(), platform::MessageKind::Error);
     return After::step;
   }
+  tk_.setProgress(g_.progressBar, 1.0f);
+  tk_.setText(g_.progressLabel, kRenderDone);
   ctx_.endGestures();
   doc_.replaceMap("Render", std::move(lit).value());
   // The lit map has no lights: previewed, it would show black, not what was just rendered.

@@ -11,6 +11,12 @@
 
 namespace vorlane::app {
 
+// The Render window's progress label while a render runs and after it ends.
+inline constexpr const char* kRenderRunning = "Escape stops";
+inline constexpr const char* kRenderDone = "Rendered";
+inline constexpr const char* kRenderCancelled = "Render cancelled";
+inline constexpr const char* kRenderFailed = "Render failed";
+
 class RenderPanel {
  public:
   // The preview bakes again after any change of what it lights.

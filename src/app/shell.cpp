@@ -15,8 +15,8 @@ namespace vorlane::app {
 using platform::Event;
 using platform::EventKind;
 
-Shell::Shell(platform::Toolkit& toolkit)
-    : ctx_(toolkit), tk_(ctx_.tk), g_(ctx_.g), doc_(ctx_.doc), files_(ctx_), render_(ctx_) {
+Shell::Shell(platform::Toolkit& toolkit, platform::Settings* settings)
+    : ctx_(toolkit, settings ? *settings : runSettings_), tk_(ctx_.tk), g_(ctx_.g), doc_(ctx_.doc), files_(ctx_), render_(ctx_) {
   ctx_.endGestures = [this] { endGestures(); };
   ctx_.stopGestures = [this] { mapCanvas_->dropStroke(); };
   ctx_.newMapGestures = [this] { mapCanvas_->resetCell(); };
@@ -39,6 +39,10 @@ void Shell::startUp() {
   objectsPanel_.emplace(ctx_);
   objects_ = &objectsPanel_->editor();
   mapCanvas_.emplace(ctx_, g_.mapCanvas, *objects_);
+  mapCanvas_->layerHidden = [this](std::int32_t layer) { return layerHidden(layer); };
+  workspace_.emplace(ctx_, files_, *mapCanvas_);
+  ctx_.fileOpened = [this](const std::string& path) { workspace_->opened(path); };
+  workspace_->restoreLayout();
   buildDispatch();
   showLayersMenu();
   showEditState();
@@ -58,13 +62,25 @@ int Shell::run() {
 
 void Shell::handle(const Event& event) {
   if (ctx_.finished || !objects_) return;  // closed, or not started up
+  switch (event.kind) {
+    case EventKind::MenuAction:
+    case EventKind::GadgetAction:
+    case EventKind::MouseDown:
+    case EventKind::KeyDown:
+    case EventKind::FileDrop: leftHidden_ = false; break;
+    default: break;
+  }
   try {
     if (dispatch(event) == After::step && !ctx_.finished) afterEvent();
     if (event.kind == EventKind::TimerTick) lastStop_.clear();
   } catch (const std::exception& thrown) {
     stopped(thrown);
   }
-  if (ctx_.finished) return;
+  if (mapCanvas_->takeHiddenNote()) leftHidden_ = true;
+  if (ctx_.finished) {
+    workspace_->saveLayout();
+    return;
+  }
   render_.requestPreview();
   // Only events move the pointer, the view or the map.
   showLayersMenu();
@@ -114,12 +130,15 @@ Shell::After Shell::dispatch(const Event& e) {
     case EventKind::ZoomWheel: return onZoomWheel(e);
     case EventKind::KeyDown: return onKey(e);
     case EventKind::MouseLeave: return onMouseLeave(e);
+    case EventKind::FileDrop: return onDrop(e);
   }
   return After::step;
 }
 
 Shell::After Shell::onMenu(const Event& e) {
   if (e.source == g_.layersMenu && e.datum >= kLayerItemTag) return toggleLayer(e.datum - kLayerItemTag);
+  if (e.source == g_.recentMenu && e.datum >= kRecentItemTag)
+    return workspace_->openRecent(static_cast<std::size_t>(e.datum - kRecentItemTag));
   return run(actionOfTag(e.datum), e);
 }
 
@@ -133,6 +152,8 @@ Shell::After Shell::onKey(const Event& e) {
   if (const auto tool = toolOf(e)) return chooseTool(*tool);
   return run(findShortcut(actions(), platform::shortcutOf(e)), e);
 }
+
+Shell::After Shell::onDrop(const Event& e) { return workspace_->openDropped(tk_.droppedFile(e.datum)); }
 
 Shell::After Shell::onClose(const Event& e) {
   auto it = closeActions_.find(e.source);
@@ -173,6 +194,8 @@ void Shell::showEditState() {
     text += "Map " + std::to_string(p.width) + " × " + std::to_string(p.height) + " × " + std::to_string(p.depth) +
             " · Tiles " + std::to_string(p.tileWidth) + " × " + std::to_string(p.tileHeight);
   if (p.layerHidden) text += kStatusGap + std::string("Layer ") + std::to_string(ctx_.currentLayer + 1) + " hidden";
+  // Why the last press or command changed nothing.
+  if (p.leftHidden) text += (p.layerHidden ? ": " : kStatusGap) + std::string(kLayerIsHidden);
   tk_.setStatusText(g_.mainWindow, text);
 }
 
@@ -194,10 +217,12 @@ Shell::Place Shell::placeUnderPointer() {
       p.pixelY = static_cast<std::int32_t>(std::floor(pixel.y));
       p.zoomPercent = static_cast<std::int32_t>(std::lround(view.zoom * 100.0f));
       p.layerHidden = layerHidden(ctx_.currentLayer);
+      p.leftHidden = leftHidden_;
       return p;
     }
   }
   p.layerHidden = layerHidden(ctx_.currentLayer);
+  p.leftHidden = leftHidden_;
   p.width = m.width;
   p.height = m.height;
   p.depth = m.depth;

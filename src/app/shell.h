@@ -22,6 +22,7 @@
 #include "app/objects_panel.h"
 #include "app/render_panel.h"
 #include "app/tilesets.h"
+#include "app/workspace.h"
 #include "edit/cells.h"
 #include "edit/document.h"
 #include "lighting/render.h"
@@ -29,6 +30,7 @@
 #include "map/stamp.h"
 #include "map/tool.h"
 #include "map/view.h"
+#include "platform/settings.h"
 #include "platform/toolkit.h"
 
 namespace vorlane::app {
@@ -37,7 +39,8 @@ class Shell {
  public:
   using After = app::After;
 
-  explicit Shell(platform::Toolkit& toolkit);
+  // What the user's runs keep goes into `settings`; without, it lasts for this run only.
+  explicit Shell(platform::Toolkit& toolkit, platform::Settings* settings = nullptr);
   ~Shell();
   Shell(const Shell&) = delete;
   Shell& operator=(const Shell&) = delete;
@@ -65,6 +68,8 @@ class Shell {
   RenderPanel& render() { return render_; }
   Tilesets& tilesets() { return *tilesets_; }
   ObjectsPanel& objects() { return *objectsPanel_; }
+  Workspace& workspace() { return *workspace_; }
+  const Workspace& workspace() const { return *workspace_; }
 
   // Shell state.
   edit::ConstMapPtr currentMap() const { return doc_.map(); }
@@ -122,6 +127,7 @@ class Shell {
     std::int32_t column = 0, row = 0, layer = 0, pixelX = 0, pixelY = 0, zoomPercent = 0;
     std::int32_t width = 0, height = 0, depth = 0, tileWidth = 0, tileHeight = 0;
     bool layerHidden = false;  // the current layer
+    bool leftHidden = false;   // the last press or command left a hidden layer alone
     bool operator==(const Place&) const = default;
   };
   Place placeUnderPointer();
@@ -138,6 +144,7 @@ class Shell {
   After onZoomWheel(const platform::Event& e);
   After onKey(const platform::Event& e);
   After onMouseLeave(const platform::Event& e);
+  After onDrop(const platform::Event& e);
 
   // One wheel notch per step, or a zoom of its own, about the canvas centre.
   After zoomBy(std::int32_t notches);
@@ -153,6 +160,7 @@ class Shell {
   void showClipboardItems();
   void stopped(const std::exception& thrown);
 
+  platform::MemorySettings runSettings_;  // when the shell is given none
   EditorContext ctx_;
   // The context's parts by the names every controller uses.
   platform::Toolkit& tk_;
@@ -179,6 +187,8 @@ class Shell {
   std::vector<std::uint8_t> menuShows_;  // the Layers menu's items as last built
   bool menuBuilt_ = false;
   std::optional<MapCanvas> mapCanvas_;
+  std::optional<Workspace> workspace_;
+  bool leftHidden_ = false;  // shown until the next press or command
   std::optional<int> clipboardItems_;  // the Copy/Cut/Paste items' state as last shown
   std::string lastStop_;  // the failure last reported, until a timer tick goes through
   MapFrame tilesetFrame_{doc_, edit::Change::cells | edit::Change::tiles | edit::Change::tilesets | edit::Change::map};

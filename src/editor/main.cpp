@@ -8,6 +8,7 @@
 
 #include "app/shell.h"
 #include "base/version.h"
+#include "platform/qt/qt_settings.h"
 #include "platform/qt/qt_toolkit.h"
 
 namespace {
@@ -102,7 +103,8 @@ int main(int argc, char** argv) {
   QGuiApplication::setDesktopFileName(QStringLiteral("vorlane"));
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("vorlane")));
   vorlane::platform::qt::QtToolkit toolkit;
-  vorlane::app::Shell shell(toolkit);
+  vorlane::platform::qt::QtSettings settings;
+  vorlane::app::Shell shell(toolkit, &settings);
   shell.startUp();
   if (file) {
     // Any message about the file then stands over the editor's windows.

@@ -418,7 +418,8 @@ void announce(const map::Map& map, const Settings& settings) {
 }
 
 base::Result<map::MapPtr> renderCommand(const map::Map& map, std::int32_t width, std::int32_t height, bool soft,
-                                        const Progress& progress, const Options& options, std::int32_t threads) {
+                                        const Progress& progress, const Options& options, std::int32_t threads,
+                                        std::stop_token stop) {
   auto settings = commandSettings(map, width, height, soft, options, threads);
   if (!settings) return base::Error{settings.error()};
   // The lit map becomes the current map: all of it must fit.
@@ -426,14 +427,16 @@ base::Result<map::MapPtr> renderCommand(const map::Map& map, std::int32_t width,
   if (auto fits = checkMemory(need, platform::availableMemory(), kStreamingAdvice); !fits)
     return base::Error{fits.error()};
   announce(map, *settings);
-  auto lit = render(Snapshot(map), *settings, progress);
+  auto lit = render(Snapshot(map), *settings, progress, std::move(stop));
   if (!lit) return base::Error{lit.error()};
   return lit->map;
 }
 
 base::Result<map::MapPtr> renderCommand(const map::Map& map, std::string_view widthText, std::string_view heightText,
-                                        bool soft, const Progress& progress, const Options& options) {
-  return renderCommand(map, base::textToInt(widthText), base::textToInt(heightText), soft, progress, options);
+                                        bool soft, const Progress& progress, const Options& options,
+                                        std::stop_token stop) {
+  return renderCommand(map, base::textToInt(widthText), base::textToInt(heightText), soft, progress, options, 0,
+                       std::move(stop));
 }
 
 }  // namespace vorlane::lighting

@@ -207,13 +207,14 @@ base::Status checkResolution(const map::Map& map, std::int32_t width, std::int32
 // The Render command: sizes below 16 are raised to 16; a bake whose estimate exceeds the
 // memory available is refused (pointing to vorlane-tool bake); then the lines are printed
 // and the map is rendered with blur radius 4.0. Nothing is written into `map`: an editor
-// keeps it for undo.
+// keeps it for undo. Fails with kCancelled once `stop` is requested.
 base::Result<map::MapPtr> renderCommand(const map::Map& map, std::int32_t width, std::int32_t height, bool soft,
                                         const Progress& progress = {}, const Options& options = {},
-                                        std::int32_t threads = 0);
+                                        std::int32_t threads = 0, std::stop_token stop = {});
 // The same from the texts of the Width and Height fields (read by base::textToInt).
 base::Result<map::MapPtr> renderCommand(const map::Map& map, std::string_view widthText, std::string_view heightText,
-                                        bool soft, const Progress& progress = {}, const Options& options = {});
+                                        bool soft, const Progress& progress = {}, const Options& options = {},
+                                        std::stop_token stop = {});
 
 // ---- Building blocks (exact float arithmetic; also what the tests compare against) ----
 

@@ -3,6 +3,7 @@
 // event queue, requesters and message boxes, and a drawing surface per canvas. The editor's
 // own code sees only this; the Qt adapter implements it and tests use a scripted fake.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,7 @@ enum class EventKind {
   ZoomWheel,   // the wheel turned with Ctrl held: as MouseWheel
   KeyDown,     // datum: the key; x: its modifiers. Keys the focused gadget uses (typing) raise none.
   MouseLeave,  // the pointer left the canvas
+  FileDrop,    // a file dropped on a window; datum: the drop's number for droppedFile
 };
 
 struct Event {
@@ -69,6 +71,24 @@ enum WindowFlag : unsigned {
   kMenuBar = 1u << 1,
   kStatusBar = 1u << 2,
   kHidden = 1u << 3,
+  kResizable = 1u << 4,  // the user may resize and maximise it
+};
+
+// How a gadget follows its parent's inner area when that changes size: it grows with it,
+// or keeps its distance to the right or bottom edge. A gadget made reaching the area's
+// right or bottom edge grows with it without being told.
+enum Anchor : unsigned {
+  kGrowWide = 1u << 0,
+  kGrowTall = 1u << 1,
+  kKeepRight = 1u << 2,
+  kKeepBottom = 1u << 3,
+};
+
+// Where a window is: its outer frame on the screen, and whether it fills the screen.
+struct WindowPlace {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool maximized = false;
+  bool operator==(const WindowPlace&) const = default;
 };
 
 enum class MessageKind { Information, Error };
@@ -88,6 +108,10 @@ class Toolkit {
   virtual void destroyWindow(Handle window) = 0;
   virtual void show(Handle window) = 0;
   virtual void hide(Handle window) = 0;
+  // Where the window is now; none while the toolkit cannot tell (never shown).
+  virtual std::optional<WindowPlace> windowPlace(Handle window) = 0;
+  // Moves and sizes the window's outer frame, maximised or not; shown or hidden alike.
+  virtual void placeWindow(Handle window, const WindowPlace& place) = 0;
 
   // Gadgets: position relative to the parent's inner area.
   virtual Handle createButton(std::string_view caption, int x, int y, int w, int h, Handle parent) = 0;
@@ -99,6 +123,8 @@ class Toolkit {
   virtual Handle createTabStrip(int x, int y, int w, int h, Handle parent) = 0;
   virtual Handle createProgressBar(int x, int y, int w, int h, Handle parent) = 0;
   virtual Handle createCanvas(int x, int y, int w, int h, Handle parent) = 0;
+  // How the gadget follows its parent's size (Anchor flags), in place of what its edges say.
+  virtual void anchor(Handle gadget, unsigned anchors) = 0;
 
   // Size of the area available to children of a window, frame or tab strip.
   virtual int innerWidth(Handle handle) = 0;
@@ -131,6 +157,8 @@ class Toolkit {
 
   // Menus: a menu in the window's menu bar, or a popup menu when window is kNoHandle.
   virtual Handle createMenu(std::string_view text, Handle window) = 0;
+  // A menu shown as an item of another; its items raise menu actions with its own handle.
+  virtual Handle createSubmenu(std::string_view text, Handle menu) = 0;
   // An item's shortcut is shown beside it and raises the item's menu action from every window
   // of the program (unless the focused gadget uses the key, as a text field uses Ctrl+Z).
   virtual void createMenuItem(std::string_view text, int tag, Handle menu, Shortcut shortcut = {}) = 0;
@@ -156,6 +184,12 @@ class Toolkit {
   // A question with these buttons, left to right; waits for the answer: the index of the
   // button pressed, the last one's when the box is closed otherwise.
   virtual int question(std::string_view text, const std::vector<std::string>& buttons) = 0;
+
+  // The path of a file dropped on a window, by the datum of its FileDrop event ("" when unknown).
+  virtual std::string droppedFile(std::int32_t drop) = 0;
+  // For long commands that keep the loop waiting: handles the window system's input now and
+  // says whether the user pressed Escape since the command began asking.
+  virtual bool stopRequested() = 0;
 
   // Blocks until an event is queued, then takes it.
   virtual Event waitEvent() = 0;

@@ -257,6 +257,79 @@ INSTANTIATE_TEST_SUITE_P(
              "aa../aa../aa../aa../", "Undo Paste"}),
     [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
 
+// On a hidden current layer no tool paints, and a one-layer pick made before the layer was
+// hidden is neither cut, deleted nor pasted into; the status bar says why. Shown again, the
+// same gesture works.
+struct HiddenCase {
+  const char* name;
+  std::function<void(Designer&)> pick;  // while the layer is shown
+  std::function<void(Designer&)> act;
+};
+
+struct OnAHiddenLayer : Designer, ::testing::WithParamInterface<HiddenCase> {};
+
+TEST_P(OnAHiddenLayer, NothingChangesUntilItIsShownAgain) {
+  const HiddenCase& c = GetParam();
+  if (c.pick) c.pick(*this);
+  runScript();
+  const auto before = saved();
+  const std::string lastStep = shell.document().undoText();
+  tk.chooseMenu(g.layersMenu, app::kLayerItemTag);  // hide layer 1, the current one
+  c.act(*this);
+  runScript();
+  EXPECT_EQ(saved(), before);
+  EXPECT_EQ(shell.document().undoText(), lastStep) << "no step recorded";
+  EXPECT_THAT(tk.at(g.mainWindow).status, ::testing::HasSubstr(app::kLayerIsHidden));
+
+  tk.chooseMenu(g.layersMenu, app::kLayerItemTag);
+  c.act(*this);
+  runScript();
+  EXPECT_NE(saved(), before);
+  EXPECT_THAT(tk.at(g.mainWindow).status, ::testing::Not(::testing::HasSubstr(app::kLayerIsHidden)));
+}
+
+void strokeWith(Designer& d, std::int32_t key) {
+  d.tk.key(key);
+  d.drag(2, 0, 3, 1);
+}
+
+void pickTwoCells(Designer& d) {
+  d.tk.key('S');
+  d.drag(0, 0, 0, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Designer, OnAHiddenLayer,
+    ::testing::Values(HiddenCase{"Plot", nullptr, [](Designer& d) { strokeWith(d, 'P'); }},
+                      HiddenCase{"Line", nullptr, [](Designer& d) { strokeWith(d, 'L'); }},
+                      HiddenCase{"Rect", nullptr, [](Designer& d) { strokeWith(d, 'R'); }},
+                      HiddenCase{"Block", nullptr, [](Designer& d) { strokeWith(d, 'B'); }},
+                      HiddenCase{"Fill", nullptr, [](Designer& d) { strokeWith(d, 'F'); }},
+                      HiddenCase{"Eraser", nullptr,
+                                 [](Designer& d) {
+                                   d.tk.key('E');
+                                   d.drag(0, 0, 1, 0);
+                                 }},
+                      HiddenCase{"Bucket", nullptr,
+                                 [](Designer& d) {
+                                   d.tk.key('G');
+                                   d.click(0, 0);
+                                 }},
+                      HiddenCase{"DeleteOfAPick", pickTwoCells,
+                                 [](Designer& d) { d.tk.key(platform::kKeyDelete); }},
+                      HiddenCase{"CutOfAPick", pickTwoCells,
+                                 [](Designer& d) { d.tk.chooseMenu(d.g.editMenu, app::tagOf("cut")); }},
+                      HiddenCase{"PasteOfOneLayer",
+                                 [](Designer& d) {
+                                   pickTwoCells(d);
+                                   d.tk.key('C', kControl);
+                                 },
+                                 [](Designer& d) {
+                                   d.tk.key('V', kControl);
+                                   d.click(3, 0);
+                                 }}),
+    [](const ::testing::TestParamInfo<HiddenCase>& p) { return std::string(p.param.name); });
+
 TEST_F(Designer, AClickInTheTilesWindowStillPicksOneTile) {
   pickStamp();
   runScript();
@@ -407,6 +480,13 @@ TEST_F(Designer, LayersMenuHidesAndShowsLayersAsViewStateOnly) {
   click(3, 3);  // on the hidden current layer: nothing painted
   runScript();
   EXPECT_EQ(saved(), before);
+  EXPECT_THAT(tk.at(g.mainWindow).status, ::testing::EndsWith(" | Layer 1 hidden: the layer is hidden"));
+  move(g.mapCanvas, at(2), at(2));
+  runScript();
+  EXPECT_THAT(tk.at(g.mainWindow).status, ::testing::EndsWith(" | Layer 1 hidden: the layer is hidden"))
+      << "the reason stays while the pointer moves";
+  tk.key('R');
+  runScript();
   EXPECT_THAT(tk.at(g.mainWindow).status, ::testing::EndsWith(" | Layer 1 hidden"));
 
   tk.post({EventKind::MouseLeave, g.mapCanvas, 0, 0, 0});  // no brush preview

@@ -291,7 +291,8 @@ TEST_F(Render, RaisesTheResolutionTo16AndReplacesTheMap) {
   EXPECT_TRUE(shell.currentMap()->lights.empty());
   EXPECT_EQ(shell.objects().activeLight(), nullptr);
   EXPECT_EQ(tk.madeCurrent.front(), g.mapCanvas);
-  EXPECT_EQ(tk.at(g.progressBar).progress, 0.0f);  // back to 0 at the end
+  EXPECT_EQ(tk.at(g.progressBar).progress, 1.0f);  // full at the end
+  EXPECT_EQ(tk.text(g.progressLabel), app::kRenderDone);
 }
 
 TEST_F(Render, ARefusedResolutionChangesNothing) {
@@ -433,6 +434,10 @@ TEST_F(ForeignMaps, BakeMapFileWritesTheSameMapLit) {
   EXPECT_NE(tk.messages[1].text.find("keeps the syntax of its source"), std::string::npos);
   EXPECT_THAT(files(), ElementsAre("lit.tmx", "lit_lit.png", "m.tmx", "t.png"));
   EXPECT_EQ(shell.currentMap(), before);
+  // The Render window's bar: full after the map written, empty after the one refused.
+  EXPECT_THAT(tk.at(g.progressBar).progressShown, ::testing::Contains(1.0f));
+  EXPECT_EQ(tk.at(g.progressBar).progress, 0.0f);
+  EXPECT_EQ(tk.text(g.progressLabel), app::kRenderFailed);
   auto lit = formats::importMapFile(dir.file("lit.tmx"), {true});
   ASSERT_TRUE(lit) << lit.error();
   EXPECT_TRUE(lit->map->cell(1, 0, 0));

@@ -272,6 +272,22 @@ TEST_F(PreviewOfALargeMap, LightsTheCellsShownAndTheRestOnceScrolledTo) {
   EXPECT_TRUE(third->isLit(9, 0));
 }
 
+// A larger main window shows more of the map, and the preview lights what it now shows.
+TEST_F(PreviewOfALargeMap, AGrownCanvasIsLitWhereItGrew) {
+  tk.toggle(g.previewBox);
+  settle();
+  app::PreviewBaker& baker = *shell.render().previewBaker();
+  EXPECT_EQ(region(baker.shown()), (lighting::CellRegion{0, 0, 27, 21}));
+  // The canvas takes the window's inner area below the button row: 640 x 480, the whole map.
+  tk.resizeWindow(g.mainWindow, 640 + 2 * FakeToolkit::kBorder,
+                  480 + 40 + FakeToolkit::kBorder + FakeToolkit::kTitle + FakeToolkit::kMenu + FakeToolkit::kStatus);
+  ASSERT_EQ(tk.recording(g.mapCanvas).width(), 640);
+  settle();
+  const app::PreviewBaker::LitPtr grown = baker.shown();
+  EXPECT_TRUE(grown->isLit(39, 29));
+  EXPECT_TRUE(region(grown).contains(lighting::CellRegion{0, 0, 40, 30}));
+}
+
 // Zoomed out, the preview lights one point for each power-of-two square of map pixels a
 // canvas pixel covers, says so in the status bar, and draws its picture over the shown cells.
 TEST_F(PreviewOfALargeMap, ZoomedOutItLightsAtTheCanvasDensityAndSaysSo) {

@@ -8,6 +8,7 @@ namespace {
 using ::testing::ElementsAre;
 using platform::kHidden;
 using platform::kMenuBar;
+using platform::kResizable;
 using platform::kStatusBar;
 using platform::kTitleBar;
 using G = app::Gadgets;
@@ -24,10 +25,10 @@ struct WindowRow {
 
 TEST_F(StartUp, SevenWindowsWithCaptionsFramesAndPlaces) {
   const WindowRow rows[] = {
-      {&G::mainWindow, "Vorlane V0.1 (c) 2026 the Vorlane team", 125, 20, 580, 530, nullptr, kTitleBar | kMenuBar | kStatusBar},
+      {&G::mainWindow, "Vorlane V0.1 (c) 2026 the Vorlane team", 125, 20, 580, 530, nullptr, kTitleBar | kMenuBar | kStatusBar | kResizable},
       {&G::mapTreeWindow, "Map Tree", 560, 20, 200, 450, nullptr, kTitleBar | kStatusBar},
       {&G::toolsWindow, "Tools", 20, 105, 110, 450, &G::mainWindow, kTitleBar | kStatusBar},
-      {&G::tilesWindow, "Tiles", 120, 350, 500, 200, &G::mainWindow, kTitleBar},
+      {&G::tilesWindow, "Tiles", 120, 350, 500, 200, &G::mainWindow, kTitleBar | kResizable},
       // Centred on the 1280 × 1024 screen of the fake.
       {&G::renderWindow, "Render Lightmap", 440, 312, 400, 400, &G::mainWindow, kTitleBar | kHidden},
       {&G::pivotsWindow, "Pivots", 400, 300, 270, 250, &G::mainWindow, kTitleBar | kHidden},

@@ -8,6 +8,8 @@
 #include <optional>
 
 #include "gui/editor_fixture.h"
+#include "support/document_seed.h"
+#include "support/fixtures.h"
 
 namespace vorlane::test {
 namespace {
@@ -152,6 +154,37 @@ TEST_F(DesktopTest, ShortcutsWorkInEveryWindowButTextFieldsTypeLetters) {
   xdotool({"key", "--clearmodifiers", "r"});
   EXPECT_TRUE(until([&] { return tk->text(g().widthField).find('r') != std::string::npos; }));
   EXPECT_EQ(shell->currentTool(), map::kLine) << "the field took the letter: no Rect";
+}
+
+// Maximised, the main window's canvas grows with it and shows the map past its old right
+// edge; restored, it is as it was.
+TEST_F(DesktopTest, AMaximisedMainWindowShowsTheMapPastItsOldRightEdge) {
+  auto tile = std::make_shared<tiles::Tile>();
+  tile->image = std::make_shared<platform::Image>(solidImage(32, 32, 30, 200, 60));
+  shell->document().replaceMap("New Map", map::Map::create(60, 40, 1, 32, 32));
+  seedDocument(shell->document(), [&](map::Map& m, map::Map&) {
+    for (int x = 0; x < m.width; ++x)
+      for (int y = 0; y < m.height; ++y) m.setCell(x, y, 0, tile);
+  }, true, false);
+  QWidget* main = widget(g().mainWindow);
+  QWidget* canvas = widget(g().mapCanvas);
+  ASSERT_TRUE(until([&] { return std::abs(main->frameGeometry().width() - 580) <= 2; }));
+  const QSize before = canvas->size();
+  frame();
+
+  main->showMaximized();
+  ASSERT_TRUE(until([&] { return canvas->width() > before.width() + 300 && canvas->height() > before.height() + 200; }))
+      << "canvas " << canvas->width() << " x " << canvas->height();
+  frame();
+  frame();
+  const QImage shown = tk->canvas(g().mapCanvas)->grabFramebuffer();
+  EXPECT_EQ(shown.width(), canvas->width() * canvas->devicePixelRatio());
+  for (const QPoint at : {QPoint(before.width() + 100, 50), QPoint(canvas->width() - 20, canvas->height() - 20)})
+    EXPECT_TRUE(near(shown.pixelColor(at), 30, 200, 60, 40)) << at.x() << ", " << at.y();
+  EXPECT_TRUE(shell->context().tk.windowPlace(g().mainWindow)->maximized);
+
+  main->showNormal();
+  EXPECT_TRUE(until([&] { return canvas->size() == before; }));
 }
 
 }  // namespace

@@ -17,17 +17,30 @@ using platform::qt::QtToolkit;
 
 class EditorTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { start(nullptr); }
+
+  // The editor with these settings (none: kept for the run only), its windows on the screen.
+  void start(platform::Settings* settings) {
     guiApp();
     tk = std::make_unique<QtToolkit>();
     tk->script.active = true;
-    shell = std::make_unique<app::Shell>(*tk);
+    shell = std::make_unique<app::Shell>(*tk, settings);
     shell->startUp();
     tk->showPendingWindows();
     ASSERT_TRUE(exposed(widget(g().mainWindow)));
     ASSERT_TRUE(exposed(widget(g().tilesWindow)));
     ASSERT_TRUE(exposed(widget(g().toolsWindow)));
     settle();
+  }
+
+  // Quits as the user does (a modified document discarded) and starts again: the next run.
+  void restart(platform::Settings* settings) {
+    tk->script.questionAnswers.push_back(1);
+    shell->handle({EventKind::MenuAction, g().fileMenu, app::tagOf("quit"), 0, 0});
+    ASSERT_TRUE(shell->finished());
+    shell.reset();
+    tk.reset();
+    start(settings);
   }
 
   const app::Gadgets& g() const { return shell->gadgets(); }

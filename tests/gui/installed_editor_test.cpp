@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "gui/editor_fixture.h"
+#include "support/fixtures.h"
 
 namespace vorlane::test {
 namespace {
@@ -67,6 +68,11 @@ TEST_F(InstalledEditor, ShowsTheProjectNamedOnItsCommandLine) {
 
   QProcess program;
   program.setProcessChannelMode(QProcess::ForwardedChannels);
+  // Settings of its own: the built-in layout, and nothing of the user's touched.
+  const TempDir settings;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("XDG_CONFIG_HOME", QString::fromStdString(settings.path().string()));
+  program.setProcessEnvironment(environment);
   program.start(editor, {project});
   ASSERT_TRUE(program.waitForStarted()) << editor;
   // The line width that range circles are drawn with is carried over from what was drawn

@@ -6,6 +6,8 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
+#include <QUrl>
 #include <QMenu>
 #include <QMenuBar>
 #include <QOpenGLWidget>
@@ -137,6 +139,55 @@ TEST_F(QtToolkitTest, WindowsHaveTheirOuterGeometryAndGadgetsSitInInnerAreas) {
   tk->destroyWindow(tools);
   EXPECT_EQ(tk->widget(frame), nullptr);
   EXPECT_EQ(tk->innerWidth(frame), 0) << "a gadget of a destroyed window is gone";
+}
+
+// A resizable window's gadgets follow its size as their anchors say; its place can be set and
+// read back; a file dropped on it is an event naming the file; Escape answers a long command.
+TEST_F(QtToolkitTest, ResizableWindowsPlacesDropsAndEscapeDuringALongCommand) {
+  const Handle w = tk->createWindow("W", 50, 60, 300, 200, 0, platform::kTitleBar | platform::kResizable);
+  const Handle canvas = tk->createCanvas(10, 10, 180, 100, w);
+  tk->anchor(canvas, platform::kGrowWide | platform::kGrowTall);
+  const Handle button = tk->createButton("Right", 220, 10, 60, 20, w);
+  tk->anchor(button, platform::kKeepRight);
+  const Handle plain = tk->createButton("Left", 10, 150, 60, 20, w);
+  showAll(w);
+  QWidget* window = tk->widget(w);
+  EXPECT_LT(window->minimumSize().width(), window->maximumSize().width()) << "resizable";
+
+  // Once a window manager has framed it at its outer size, the user sizes it.
+  ASSERT_TRUE(waitFor([&] { return window->frameGeometry().size() == QSize(300, 200); }));
+  const QRect canvasWas = tk->widget(canvas)->geometry(), buttonWas = tk->widget(button)->geometry();
+  window->resize(window->width() + 100, window->height() + 50);
+  ASSERT_TRUE(waitFor([&] { return tk->widget(canvas)->width() == canvasWas.width() + 100; }))
+      << "canvas " << tk->widget(canvas)->width() << ", window " << window->width();
+  EXPECT_EQ(tk->widget(canvas)->geometry(), canvasWas.adjusted(0, 0, 100, 50));
+  EXPECT_EQ(tk->widget(button)->geometry(), buttonWas.translated(100, 0));
+  EXPECT_EQ(tk->widget(plain)->geometry(), QRect(10, 150, 60, 20));
+
+  const platform::WindowPlace place{70, 80, 500, 320, false};
+  tk->placeWindow(w, place);
+  ASSERT_TRUE(waitFor([&] { return tk->windowPlace(w) == place; })) << tk->windowPlace(w)->w;
+  EXPECT_EQ(tk->widget(button)->x(), tk->innerWidth(w) - 60 - 20) << "20 pixels from the right edge, as made";
+
+  const QString path = QStringLiteral("/some/where/level.vorl");
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(path)});
+  QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window, &drop);
+  const std::vector<Event> events = drain();
+  const auto dropped = std::find_if(events.begin(), events.end(), [](const Event& e) { return e.kind == EventKind::FileDrop; });
+  ASSERT_NE(dropped, events.end());
+  EXPECT_EQ(dropped->source, w);
+  EXPECT_EQ(tk->droppedFile(dropped->datum), path.toStdString());
+
+  EXPECT_FALSE(tk->stopRequested());
+  QTest::keyClick(window, Qt::Key_Escape);
+  EXPECT_TRUE(tk->stopRequested());
+  EXPECT_FALSE(tk->stopRequested()) << "one Escape, one answer";
+  for (const Event& e : drain()) EXPECT_NE(e.kind, EventKind::KeyDown) << "the Escape was the answer, not a key";
 }
 
 TEST_F(QtToolkitTest, UserInputRaisesActionsAndProgramChangesDoNot) {

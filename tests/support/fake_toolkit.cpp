@@ -8,8 +8,67 @@ namespace vorlane::test {
 using platform::Handle;
 
 platform::Handle FakeToolkit::add(FakeGadget g) {
+  const bool gadget = g.kind != GadgetKind::Window && g.kind != GadgetKind::Menu && g.parent != platform::kNoHandle;
   gadgets_.push_back(std::move(g));
-  return static_cast<Handle>(gadgets_.size());
+  const auto handle = static_cast<Handle>(gadgets_.size());
+  // As the Qt toolkit does: a gadget reaching its parent's right or bottom edge grows with it.
+  if (gadget) {
+    FakeGadget& made = gadgets_.back();
+    unsigned anchors = 0;
+    if (made.x + made.w == innerWidth(made.parent)) anchors |= platform::kGrowWide;
+    if (made.y + made.h == innerHeight(made.parent)) anchors |= platform::kGrowTall;
+    anchor(handle, anchors);
+  }
+  return handle;
+}
+
+void FakeToolkit::anchor(Handle gadget, unsigned anchors) {
+  FakeGadget& g = at(gadget);
+  g.anchors = anchors;
+  g.rightGap = innerWidth(g.parent) - g.x - g.w;
+  g.bottomGap = innerHeight(g.parent) - g.y - g.h;
+}
+
+std::optional<platform::WindowPlace> FakeToolkit::windowPlace(Handle window) {
+  const FakeGadget& g = at(window);
+  return platform::WindowPlace{g.x, g.y, g.w, g.h, g.maximized};
+}
+
+void FakeToolkit::placeWindow(Handle window, const platform::WindowPlace& place) {
+  FakeGadget& g = at(window);
+  g.x = place.x;
+  g.y = place.y;
+  g.maximized = place.maximized;
+  resizeWindow(window, place.maximized ? screenW : place.w, place.maximized ? screenH : place.h);
+}
+
+void FakeToolkit::resizeWindow(Handle window, int w, int h) {
+  at(window).w = w;
+  at(window).h = h;
+  follow(window);
+}
+
+void FakeToolkit::follow(Handle parent) {
+  const int innerW = innerWidth(parent), innerH = innerHeight(parent);
+  for (Handle c : children(parent)) {
+    FakeGadget& g = at(c);
+    if (g.kind == GadgetKind::Menu) continue;
+    if (g.anchors & platform::kGrowWide) g.w = innerW - g.x - g.rightGap;
+    if (g.anchors & platform::kKeepRight) g.x = innerW - g.w - g.rightGap;
+    if (g.anchors & platform::kGrowTall) g.h = innerH - g.y - g.bottomGap;
+    if (g.anchors & platform::kKeepBottom) g.y = innerH - g.h - g.bottomGap;
+    if (g.kind == GadgetKind::Canvas) recording(c).resize(g.w, g.h);
+    follow(c);
+  }
+}
+
+void FakeToolkit::dropFile(Handle window, std::string path) {
+  drops.push_back(std::move(path));
+  post({platform::EventKind::FileDrop, window, static_cast<std::int32_t>(drops.size()) - 1, 0, 0});
+}
+
+std::string FakeToolkit::droppedFile(std::int32_t drop) {
+  return drop >= 0 && static_cast<std::size_t>(drop) < drops.size() ? drops[static_cast<std::size_t>(drop)] : "";
 }
 
 FakeGadget& FakeToolkit::at(Handle handle) {
@@ -80,7 +139,10 @@ int FakeToolkit::innerHeight(Handle handle) {
   return h;
 }
 
-void FakeToolkit::setProgress(Handle bar, float fraction) { at(bar).progress = fraction; }
+void FakeToolkit::setProgress(Handle bar, float fraction) {
+  at(bar).progress = fraction;
+  at(bar).progressShown.push_back(fraction);
+}
 
 void FakeToolkit::addItem(Handle gadget, std::string_view text, std::string_view tooltip) {
   at(gadget).items.push_back({std::string(text), std::string(tooltip)});

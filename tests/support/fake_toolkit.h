@@ -31,6 +31,7 @@ struct FakeGadget {
   bool destroyed = false;
   bool isChecked = false;
   float progress = 0;
+  std::vector<float> progressShown{};                     // progress bars: every value set, in order
   std::vector<FakeItem> items{};
   int selected = -1;
   std::vector<std::pair<std::string, int>> menuItems{};  // text, tag
@@ -39,6 +40,9 @@ struct FakeGadget {
   std::vector<platform::Shortcut> menuShortcuts{};        // one per menu item
   std::string status{};                                   // windows: the status bar's text
   int statusChanges = 0;
+  bool maximized = false;                                 // windows
+  unsigned anchors = 0;                                   // gadgets: how they follow the parent's size
+  int rightGap = 0, bottomGap = 0;                        // to the parent's inner edges when anchored
 };
 
 // Thrown by waitEvent when the script has run out, so a test can run the shell's loop.
@@ -60,6 +64,8 @@ class FakeToolkit : public platform::Toolkit {
   void destroyWindow(platform::Handle window) override;
   void show(platform::Handle window) override { at(window).visible = true; }
   void hide(platform::Handle window) override { at(window).visible = false; }
+  std::optional<platform::WindowPlace> windowPlace(platform::Handle window) override;
+  void placeWindow(platform::Handle window, const platform::WindowPlace& place) override;
   platform::Handle createButton(std::string_view caption, int x, int y, int w, int h, platform::Handle parent) override;
   platform::Handle createCheckBox(std::string_view caption, int x, int y, int w, int h, platform::Handle parent) override;
   platform::Handle createTextField(int x, int y, int w, int h, platform::Handle parent) override;
@@ -69,6 +75,7 @@ class FakeToolkit : public platform::Toolkit {
   platform::Handle createTabStrip(int x, int y, int w, int h, platform::Handle parent) override;
   platform::Handle createProgressBar(int x, int y, int w, int h, platform::Handle parent) override;
   platform::Handle createCanvas(int x, int y, int w, int h, platform::Handle parent) override;
+  void anchor(platform::Handle gadget, unsigned anchors) override;
   int innerWidth(platform::Handle handle) override;
   int innerHeight(platform::Handle handle) override;
   int screenWidth() override { return screenW; }
@@ -88,6 +95,9 @@ class FakeToolkit : public platform::Toolkit {
   int selectedItem(platform::Handle gadget) override { return at(gadget).selected; }
   int itemCount(platform::Handle gadget) override { return static_cast<int>(at(gadget).items.size()); }
   platform::Handle createMenu(std::string_view text, platform::Handle window) override;
+  platform::Handle createSubmenu(std::string_view text, platform::Handle menu) override {
+    return createMenu(text, menu);
+  }
   void createMenuItem(std::string_view text, int tag, platform::Handle menu, platform::Shortcut shortcut = {}) override;
   void updateMenuBar(platform::Handle window) override { ++menuBarUpdates[window]; }
   void setMenuItem(platform::Handle menu, int tag, std::string_view text, bool enabled) override;
@@ -100,6 +110,8 @@ class FakeToolkit : public platform::Toolkit {
   bool colourRequester(int red, int green, int blue) override;
   platform::Colour lastColour() override { return lastAccepted; }
   void messageBox(std::string_view text, platform::MessageKind kind) override { messages.push_back({std::string(text), kind}); }
+  std::string droppedFile(std::int32_t drop) override;
+  bool stopRequested() override { return ++stopChecks == stopAtCheck; }
   platform::Event waitEvent() override;
   void startTimer(int hertz) override { timerHertz = hertz; }
   platform::Surface& surface(platform::Handle canvas) override;
@@ -114,6 +126,10 @@ class FakeToolkit : public platform::Toolkit {
   void mouse(platform::EventKind kind, platform::Handle canvas, int button, int x, int y) { post({kind, canvas, button, x, y}); }
   void closeWindow(platform::Handle window) { post({platform::EventKind::WindowClose, window, 0, 0, 0}); }
   void tick() { post({platform::EventKind::TimerTick, platform::kNoHandle, 0, 0, 0}); }
+  // The user drops a file on a window.
+  void dropFile(platform::Handle window, std::string path);
+  // The user resizes a window to this outer size: its gadgets follow as their anchors say.
+  void resizeWindow(platform::Handle window, int w, int h);
   // The keyboard goes to this gadget (a text field types) or window; kNoHandle: the main window.
   void focus(platform::Handle gadget) { focused = gadget; }
   // A key pressed, as the Qt toolkit passes it on: a focused text field types a printable
@@ -162,10 +178,14 @@ class FakeToolkit : public platform::Toolkit {
   // Every canvas made current, in order.
   std::vector<platform::Handle> madeCurrent;
   int screenW = 1280, screenH = 1024;
+  std::vector<std::string> drops;
+  // stopRequested answers true at this call (counted in stopChecks); 0: never.
+  int stopAtCheck = 0, stopChecks = 0;
   platform::Handle focused = platform::kNoHandle;
 
  private:
   platform::Handle add(FakeGadget g);
+  void follow(platform::Handle parent);
   std::vector<FakeGadget> gadgets_;  // handle h at index h - 1
   std::map<platform::Handle, std::unique_ptr<RecordingSurface>> surfaces_;
   std::deque<std::function<platform::Event(FakeToolkit&)>> later_;

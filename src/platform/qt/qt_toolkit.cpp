@@ -206,8 +206,7 @@ QWidget* QtToolkit::dialogParent() const {
 Handle QtToolkit::createWindow(std::string_view title, int x, int y, int w, int h, Handle owner, unsigned flags) {
   Entry* ownerEntry = find(owner, Kind::Window);
   const Handle handle = static_cast<Handle>(entries_.size() + 1);
-  auto* window = new ToolWindow(ownerEntry ? ownerEntry->widget.data() : nullptr, x, y, w, h, flags & kTitleBar,
-                                flags & kMenuBar, flags & kStatusBar,
+  auto* window = new ToolWindow(ownerEntry ? ownerEntry->widget.data() : nullptr, x, y, w, h, flags,
                                 [this, handle] { post({EventKind::WindowClose, handle, 0, 0, 0}); });
   window->setWindowTitle(qs(title));
   window->onKey = [this, handle](const QKeyEvent& e) {
@@ -216,8 +215,36 @@ Handle QtToolkit::createWindow(std::string_view title, int x, int y, int w, int 
     post({EventKind::KeyDown, handle, key.key, static_cast<std::int32_t>(key.modifiers), 0});
     return true;
   };
+  window->onDrop = [this, handle](const QString& path) {
+    drops_.push_back(path.toStdString());
+    post({EventKind::FileDrop, handle, static_cast<std::int32_t>(drops_.size()) - 1, 0, 0});
+  };
   if (!(flags & kHidden)) pendingShow_.emplace_back(window);
   return add({Kind::Window, window, window->inner(), {}, nullptr});
+}
+
+std::optional<WindowPlace> QtToolkit::windowPlace(Handle handle) {
+  Entry* e = find(handle, Kind::Window);
+  return e ? static_cast<ToolWindow*>(e->widget.data())->place() : std::nullopt;
+}
+
+void QtToolkit::placeWindow(Handle handle, const WindowPlace& place) {
+  if (Entry* e = find(handle, Kind::Window)) static_cast<ToolWindow*>(e->widget.data())->setPlace(place);
+}
+
+std::string QtToolkit::droppedFile(std::int32_t drop) {
+  return drop >= 0 && static_cast<std::size_t>(drop) < drops_.size() ? drops_[static_cast<std::size_t>(drop)] : "";
+}
+
+// The keys pressed meanwhile are queued as ever; an Escape among them is taken as the answer.
+bool QtToolkit::stopRequested() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  const auto escape = std::find_if(queue_.begin(), queue_.end(), [](const Event& e) {
+    return e.kind == EventKind::KeyDown && e.datum == kKeyEscape && e.x == 0;
+  });
+  if (escape == queue_.end()) return false;
+  queue_.erase(escape);
+  return true;
 }
 
 void QtToolkit::destroyWindow(Handle handle) {
@@ -255,7 +282,7 @@ Handle QtToolkit::placeGadget(Kind kind, QWidget* gadget, int x, int y, int w, i
   }
   gadget->setParent(area);
   gadget->setGeometry(x, y, std::max(0, w), std::max(0, h));
-  area->anchor(gadget, x + w == area->width(), y + h == area->height());
+  area->anchor(gadget, (x + w == area->width() ? kGrowWide : 0u) | (y + h == area->height() ? kGrowTall : 0u));
   if (auto* frame = dynamic_cast<GroupFrame*>(gadget)) frame->layoutInner();
   if (auto* strip = dynamic_cast<TabStrip*>(gadget)) strip->layoutInner();
   gadget->show();
@@ -339,6 +366,12 @@ Handle QtToolkit::createCanvas(int x, int y, int w, int h, Handle parent) {
   // A click on a canvas takes the focus from a text field, so keys are shortcuts again.
   canvas->setFocusPolicy(Qt::ClickFocus);
   return placeGadget(Kind::Canvas, canvas, x, y, w, h, parent);
+}
+
+void QtToolkit::anchor(Handle handle, unsigned anchors) {
+  Entry* e = find(handle);
+  if (!e || e->kind == Kind::Window || e->kind == Kind::Menu) return;
+  if (auto* area = dynamic_cast<Area*>(e->widget->parentWidget())) area->anchor(e->widget, anchors);
 }
 
 // Gadgets that hold none have their own client area: a canvas's drawing size, say.
@@ -571,6 +604,13 @@ Handle QtToolkit::createMenu(std::string_view text, Handle window) {
     menu = popups_.back().get();
   }
   Entry e{Kind::Menu, nullptr, nullptr, menu, nullptr};
+  return add(std::move(e));
+}
+
+Handle QtToolkit::createSubmenu(std::string_view text, Handle parent) {
+  Entry* p = find(parent, Kind::Menu);
+  if (!p) return kNoHandle;
+  Entry e{Kind::Menu, nullptr, nullptr, p->menu->addMenu(caption(text)), nullptr};
   return add(std::move(e));
 }
 

@@ -48,6 +48,8 @@ class QtToolkit final : public Toolkit {
   void destroyWindow(Handle window) override;
   void show(Handle window) override;
   void hide(Handle window) override;
+  std::optional<WindowPlace> windowPlace(Handle window) override;
+  void placeWindow(Handle window, const WindowPlace& place) override;
   Handle createButton(std::string_view caption, int x, int y, int w, int h, Handle parent) override;
   Handle createCheckBox(std::string_view caption, int x, int y, int w, int h, Handle parent) override;
   Handle createTextField(int x, int y, int w, int h, Handle parent) override;
@@ -57,6 +59,7 @@ class QtToolkit final : public Toolkit {
   Handle createTabStrip(int x, int y, int w, int h, Handle parent) override;
   Handle createProgressBar(int x, int y, int w, int h, Handle parent) override;
   Handle createCanvas(int x, int y, int w, int h, Handle parent) override;
+  void anchor(Handle gadget, unsigned anchors) override;
   int innerWidth(Handle handle) override;
   int innerHeight(Handle handle) override;
   int screenWidth() override;
@@ -76,6 +79,7 @@ class QtToolkit final : public Toolkit {
   int selectedItem(Handle gadget) override;
   int itemCount(Handle gadget) override;
   Handle createMenu(std::string_view text, Handle window) override;
+  Handle createSubmenu(std::string_view text, Handle menu) override;
   void createMenuItem(std::string_view text, int tag, Handle menu, Shortcut shortcut = {}) override;
   void updateMenuBar(Handle window) override;
   void setMenuItem(Handle menu, int tag, std::string_view text, bool enabled) override;
@@ -88,6 +92,8 @@ class QtToolkit final : public Toolkit {
   bool colourRequester(int red, int green, int blue) override;
   Colour lastColour() override { return lastColour_; }
   void messageBox(std::string_view text, MessageKind kind) override;
+  std::string droppedFile(std::int32_t drop) override;
+  bool stopRequested() override;
   Event waitEvent() override;
   void startTimer(int hertz) override;
   Surface& surface(Handle canvas) override;
@@ -167,6 +173,7 @@ class QtToolkit final : public Toolkit {
   QElapsedTimer clock_;
   double period_ = 0, nextDue_ = 0;  // milliseconds since the timer started
   Colour lastColour_{};
+  std::vector<std::string> drops_;
 };
 
 }  // namespace vorlane::platform::qt

@@ -2,6 +2,9 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -9,6 +12,7 @@
 #include <QResizeEvent>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QUrl>
 #include <QWindow>
 #include <algorithm>
 
@@ -23,37 +27,44 @@ QMargins knownFrame;
 
 Area::Area(QWidget* parent) : QWidget(parent) {}
 
-void Area::anchor(QWidget* child, bool right, bool bottom) {
-  if (right || bottom) anchored_.push_back({child, right, bottom});
+void Area::anchor(QWidget* child, unsigned anchors) {
+  std::erase_if(anchored_, [child](const Anchored& a) { return a.child == child; });
+  const QRect g = child->geometry();
+  if (anchors) anchored_.push_back({child, anchors, width() - g.x() - g.width(), height() - g.y() - g.height()});
 }
 
 void Area::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   for (const auto& a : anchored_) {
     if (!a.child) continue;
-    const QRect g = a.child->geometry();
-    const int w = a.right ? std::max(0, width() - g.x()) : g.width();
-    const int h = a.bottom ? std::max(0, height() - g.y()) : g.height();
-    a.child->resize(w, h);
+    QRect g = a.child->geometry();
+    if (a.anchors & kGrowWide) g.setWidth(std::max(0, width() - g.x() - a.rightGap));
+    if (a.anchors & kKeepRight) g.moveLeft(width() - g.width() - a.rightGap);
+    if (a.anchors & kGrowTall) g.setHeight(std::max(0, height() - g.y() - a.bottomGap));
+    if (a.anchors & kKeepBottom) g.moveTop(height() - g.height() - a.bottomGap);
+    a.child->setGeometry(g);
   }
 }
 
-ToolWindow::ToolWindow(QWidget* owner, int x, int y, int w, int h, bool titleBar, bool menuBar, bool statusBar,
-                       std::function<void()> onClose)
+ToolWindow::ToolWindow(QWidget* owner, int x, int y, int w, int h, unsigned windowFlags, std::function<void()> onClose)
     : QWidget(owner, Qt::Window),
       owner_(owner),
       outerW_(std::max(1, w)),
       outerH_(std::max(1, h)),
+      resizable_((windowFlags & kResizable) != 0),
       onClose_(std::move(onClose)) {
+  const bool titleBar = windowFlags & kTitleBar, menuBar = windowFlags & kMenuBar, statusBar = windowFlags & kStatusBar;
   // Owned windows are utility windows: no task-bar entry, and they go with their owner.
   Qt::WindowFlags flags = owner ? Qt::Tool : Qt::Window;
   if (titleBar) {
     flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint;
     if (!owner) flags |= Qt::WindowMinimizeButtonHint;
+    if (resizable_) flags |= Qt::WindowMaximizeButtonHint;
   } else {
     flags |= Qt::FramelessWindowHint;
   }
   setWindowFlags(flags);
+  setAcceptDrops(true);
   if (menuBar) {
     menuBar_ = new QMenuBar(this);
     menuBar_->setNativeMenuBar(false);
@@ -69,10 +80,49 @@ ToolWindow::ToolWindow(QWidget* owner, int x, int y, int w, int h, bool titleBar
   }
   inner_ = new Area(this);
   framed_ = titleBar;
-  const QMargins m = framed_ ? knownFrame : QMargins();
+  // Small enough for any layout, large enough to keep the menu and status bars whole.
+  if (resizable_) setMinimumSize(160, 120);
+  const QMargins m = margins();
   move(x, y);
-  setFixedSize(std::max(1, outerW_ - m.left() - m.right()), std::max(1, outerH_ - m.top() - m.bottom()));
+  setClientSize(outerW_ - m.left() - m.right(), outerH_ - m.top() - m.bottom());
   layoutParts();
+}
+
+void ToolWindow::setClientSize(int w, int h) {
+  w = std::max(1, w);
+  h = std::max(1, h);
+  if (resizable_)
+    resize(w, h);
+  else
+    setFixedSize(w, h);
+}
+
+// The frame's margins as the window manager last told them.
+QMargins ToolWindow::margins() const {
+  if (!framed_) return {};
+  const QMargins m = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+  return m.isNull() ? knownFrame : m;
+}
+
+std::optional<WindowPlace> ToolWindow::place() const {
+  const bool maximized = windowState() & Qt::WindowMaximized;
+  if (!shownOnce_) return WindowPlace{pos().x(), pos().y(), outerW_, outerH_, maximized};
+  const QMargins m = margins();
+  const QRect client = maximized && normalGeometry().isValid() ? normalGeometry() : geometry();
+  return WindowPlace{client.x() - m.left(), client.y() - m.top(), client.width() + m.left() + m.right(),
+                     client.height() + m.top() + m.bottom(), maximized};
+}
+
+void ToolWindow::setPlace(const WindowPlace& place) {
+  if (!resizable_ || (windowState() & Qt::WindowMaximized)) setWindowState(windowState() & ~Qt::WindowMaximized);
+  outerW_ = std::max(1, place.w);
+  outerH_ = std::max(1, place.h);
+  fitted_ = false;
+  const QMargins m = margins();
+  move(place.x, place.y);
+  setClientSize(outerW_ - m.left() - m.right(), outerH_ - m.top() - m.bottom());
+  layoutParts();
+  if (resizable_ && place.maximized) setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void ToolWindow::layoutParts() {
@@ -85,14 +135,16 @@ void ToolWindow::layoutParts() {
 
 void ToolWindow::fitFrame() {
   if (!windowHandle() || !isVisible()) return;
+  if (fitted_ || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) return;
   // Zero margins on a framed window mean the window manager has not told them yet.
   const QMargins m = windowHandle()->frameMargins();
   if (m.isNull()) return;
   if (framed_) knownFrame = m;
+  fitted_ = resizable_;
   const int w = std::max(1, outerW_ - m.left() - m.right());
   const int h = std::max(1, outerH_ - m.top() - m.bottom());
   if (w == width() && h == height()) return;
-  setFixedSize(w, h);
+  setClientSize(w, h);
   layoutParts();
 }
 
@@ -118,6 +170,29 @@ void ToolWindow::keyPressEvent(QKeyEvent* e) {
   QWidget::keyPressEvent(e);
 }
 
+namespace {
+
+// The first local file of a drag, or "".
+QString droppedPath(const QMimeData* data) {
+  if (!data || !data->hasUrls()) return {};
+  for (const QUrl& url : data->urls())
+    if (url.isLocalFile()) return url.toLocalFile();
+  return {};
+}
+
+}  // namespace
+
+void ToolWindow::dragEnterEvent(QDragEnterEvent* e) {
+  if (onDrop && !droppedPath(e->mimeData()).isEmpty()) e->acceptProposedAction();
+}
+
+void ToolWindow::dropEvent(QDropEvent* e) {
+  const QString path = droppedPath(e->mimeData());
+  if (path.isEmpty() || !onDrop) return;
+  e->acceptProposedAction();
+  onDrop(path);
+}
+
 void ToolWindow::closeEvent(QCloseEvent* e) {
   e->ignore();
   if (onClose_) onClose_();
@@ -130,6 +205,9 @@ bool ToolWindow::event(QEvent* e) {
       layoutParts();
       break;
     case QEvent::Show:
+      shownOnce_ = true;
+      fitFrame();
+      break;
     case QEvent::Move:
     case QEvent::WindowActivate:
     case QEvent::UpdateRequest:

@@ -6,7 +6,11 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
+
+#include "platform/toolkit.h"
 
 class QKeyEvent;
 class QMenuBar;
@@ -17,11 +21,12 @@ namespace vorlane::platform::qt {
 
 // Where gadgets are placed. A gadget that reached the area's right or bottom edge when it was
 // made keeps reaching it, so a window whose frame turns out thicker than assumed still
-// fills its inner area.
+// fills its inner area; others follow the area's size as their anchors (Anchor flags) say,
+// keeping the distance to the edges they had when anchored.
 class Area final : public QWidget {
  public:
   explicit Area(QWidget* parent);
-  void anchor(QWidget* child, bool right, bool bottom);
+  void anchor(QWidget* child, unsigned anchors);
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
@@ -29,40 +34,53 @@ class Area final : public QWidget {
  private:
   struct Anchored {
     QPointer<QWidget> child;
-    bool right, bottom;
+    unsigned anchors;
+    int rightGap, bottomGap;
   };
   std::vector<Anchored> anchored_;
 };
 
-// A top-level window of fixed outer size; closing it is only reported, and so are the keys
-// that none of its gadgets used. A window with an owner is transient for it: the window
-// manager keeps it above its owner and gives it no task-bar entry of its own.
+// A top-level window of fixed outer size, or one the user may resize and maximise; closing
+// it is only reported, and so are the keys that none of its gadgets used and the files dropped
+// on it. A window with an owner is transient for it: the window manager keeps it above its
+// owner and gives it no task-bar entry of its own.
 class ToolWindow final : public QWidget {
  public:
-  ToolWindow(QWidget* owner, int x, int y, int w, int h, bool titleBar, bool menuBar, bool statusBar,
-             std::function<void()> onClose);
+  ToolWindow(QWidget* owner, int x, int y, int w, int h, unsigned flags, std::function<void()> onClose);
 
   Area* inner() const { return inner_; }
   QMenuBar* menuBar() const { return menuBar_; }
   QStatusBar* statusBar() const { return statusBar_; }
   // Returns whether the key was taken.
   std::function<bool(const QKeyEvent&)> onKey;
+  // A local file dropped on the window.
+  std::function<void(const QString&)> onDrop;
   void setVisible(bool visible) override;
   // Sizes the client area so that the frame, once the window manager reports it, has the
-  // outer size asked for.
+  // outer size asked for. A resizable window is sized so once; then the user sizes it.
   void fitFrame();
+  // The outer frame, with the size it has when not maximised; none before it was first shown.
+  std::optional<WindowPlace> place() const;
+  void setPlace(const WindowPlace& place);
 
  protected:
   void closeEvent(QCloseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
   bool event(QEvent* e) override;
 
  private:
   void layoutParts();
+  void setClientSize(int w, int h);
+  QMargins margins() const;
 
   QPointer<QWidget> owner_;
   int outerW_, outerH_;
   bool framed_ = false;
+  bool resizable_ = false;
+  bool fitted_ = false;  // a resizable window's frame has had its outer size once
+  bool shownOnce_ = false;
   QMenuBar* menuBar_ = nullptr;
   QStatusBar* statusBar_ = nullptr;
   Area* inner_ = nullptr;
