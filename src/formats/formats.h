@@ -31,6 +31,8 @@ struct Imported {
   std::int64_t originColumn = 0, originRow = 0;
   // One past the last GID any tileset gives.
   std::uint64_t gidEnd = 1;
+  // The file's name of each tile layer, in layer order.
+  std::vector<std::string> layerNames = {};
 };
 
 struct ImportOptions {
@@ -79,6 +81,9 @@ base::Result<Imported> importTmj(std::string_view text, const std::string& folde
 base::Result<Imported> importMapFile(const std::string& path, const ImportOptions& options);
 // The first character that is not white space is '<'.
 bool looksLikeXml(std::string_view text);
+
+// Tile layer N is written as this followed by N, the other editor's own default name.
+inline const std::string kTileLayerName = "Tile Layer ";
 
 // Refusals carry this before the list of what cannot be held.
 inline constexpr const char* kCannotHold = "The map holds what Vorlane cannot:";

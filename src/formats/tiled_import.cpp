@@ -366,6 +366,7 @@ base::Status Builder::addLayer(const std::string& name, std::vector<std::uint32_
   }
   if (turned > 0) leaveOut("the hexagonal turns of tiles (imported unturned)");
   layers_.push_back(std::move(gids));
+  layerNames_.push_back(name);
   ++layersRead_;
   return base::success();
 }
@@ -474,6 +475,7 @@ base::Result<Imported> Builder::finish() {
   std::vector<std::vector<std::uint32_t>>().swap(layers_);
   for (const Range& r : ranges_) imported.gidEnd = std::max<std::uint64_t>(imported.gidEnd, r.first + std::uint64_t{r.tiles.size()});
   for (const auto& [item, count] : leftOut_) imported.leftOut.push_back(item);
+  imported.layerNames = std::move(layerNames_);
   return imported;
 }
 

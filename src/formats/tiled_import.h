@@ -135,6 +135,7 @@ class Builder {
   std::int64_t originColumn_ = 0, originRow_ = 0;
   std::vector<std::string> notes_;
   std::int32_t layersRead_ = 0;
+  std::vector<std::string> layerNames_;
   std::uint64_t tilesMade_ = 0;
   std::vector<Cuts> cuts_;
   std::uint64_t tileBytes_ = 0, sourceBytes_ = 0;
