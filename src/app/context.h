@@ -73,8 +73,6 @@ struct EditorContext {
   // A map made from the one on show (Load's, a script's copy) takes that one's view, as a copy
   // of a map would; a new map starts at the start values.
   void showAsBefore(const map::ViewState& before, bool withMarks);
-  // What the files' selected flags say.
-  io::ShownSelected shownSelected() const { return {doc.active().light.get(), doc.active().pivot.get()}; }
 };
 
 // A tool window's button shows or hides it; its close button only hides it.

@@ -44,7 +44,7 @@ After Files::loadProjectNamed(const std::string& name) {
 // requester leaves no name, so the next Save asks again.
 bool Files::saveProject(bool ask) {
   if (ask || doc_.projectName().empty())
-    doc_.setProjectName(tk_.fileRequester("Save a vorlane project.", kMapFilter, FileMode::Save, ""));
+    doc_.setProjectName(tk_.fileRequester("Save a vorlane project.", kMapFilter, FileMode::Save, doc_.offeredName()));
   const base::Status saved = doc_.saveTo(doc_.projectName());
   if (!saved) tk_.messageBox(saved.error(), MessageKind::Error);
   if (!saved || doc_.projectName().empty()) return false;
@@ -56,7 +56,7 @@ bool Files::saveProject(bool ask) {
 After Files::exportMap() {
   const std::string name = tk_.fileRequester("Export Vorl", kMapFilter, FileMode::Save, "");
   if (name.empty()) return After::step;
-  const base::Status exported = io::exportMapFile(name, *doc_.map(), ctx_.shownSelected());
+  const base::Status exported = io::exportMapFile(name, *doc_.map());
   if (!exported) tk_.messageBox(exported.error(), MessageKind::Error);
   return After::step;
 }

@@ -141,8 +141,6 @@ void MapCanvas::draw(map::Map* lit, const map::CellPicture* picture, std::span<c
   map::ViewState& v = view();
   platform::Surface& s = tk_.surface(canvas_);
   v.hover = cell_;
-  v.selectedLight = doc_.active().light.get();
-  v.selectedPivot = doc_.active().pivot.get();
   if (selection_) showMarks(map::outlineCells(selection_->rect));
   const std::optional<map::Stamp> shown = brushPreview(brush);
   const BrushKey key{shown.has_value(), cell_.x,           cell_.y, brush.tile.get(), brush.stamp,

@@ -13,6 +13,14 @@ namespace vorlane::app {
 
 namespace {
 
+// "level.vorl" -> "level-lit.vorl", "level" -> "level-lit"; none for a map without a file.
+std::string litName(const std::string& project) {
+  if (project.empty()) return {};
+  const std::string ext = ".vorl";
+  const bool hasExt = project.size() > ext.size() && project.ends_with(ext);
+  return hasExt ? project.substr(0, project.size() - ext.size()) + "-lit" + ext : project + "-lit";
+}
+
 // The tool's limit for --intensity.
 constexpr float kMaxIntensity = 1000.0f;
 
@@ -71,7 +79,9 @@ After RenderPanel::render() {
   tk_.setProgress(g_.progressBar, 1.0f);
   tk_.setText(g_.progressLabel, kRenderDone);
   ctx_.endGestures();
-  doc_.replaceMap("Render", std::move(lit).value());
+  // The lit map is no longer the editable project (its lights and pivots are gone): it gets
+  // no file, so neither Save nor Quit's question can write it over the project.
+  doc_.replace("Render", {std::move(lit).value(), {}, std::string(), litName(doc_.projectName())});
   // The lit map has no lights: previewed, it would show black, not what was just rendered.
   if (previewOn_) setPreview(false);
   return After::step;

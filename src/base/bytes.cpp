@@ -44,7 +44,7 @@ std::string ByteReader::line() {
     if (b == 0x0A || b == 0x00) break;
     if (b != 0x0D) raw += static_cast<char>(b);
   }
-  return fromFileBytes(raw);
+  return fromFileLine(raw);
 }
 
 void ByteWriter::bytes(const std::uint8_t* data, std::size_t n) {
@@ -62,7 +62,7 @@ void ByteWriter::byte(int v) {
 }
 
 void ByteWriter::line(std::string_view text) {
-  std::string raw = toFileBytes(text);
+  std::string raw = toFileLine(text);
   raw += "\r\n";
   bytes(reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size());
 }

@@ -33,7 +33,7 @@ class ByteReader {
   std::int32_t int32();
   float float32();
   std::uint8_t byte();
-  // Until 0x0A, 0x00 or the end; every 0x0D dropped; bytes become characters 0..255 (UTF-8).
+  // Until 0x0A, 0x00 or the end; every 0x0D dropped; the bytes as base::fromFileLine reads them.
   std::string line();
   // Copies n bytes; throws StreamError when fewer remain.
   void bytes(std::uint8_t* out, std::size_t n);
@@ -62,7 +62,7 @@ class ByteWriter {
   void int32(std::int32_t v);
   void float32(float v);
   void byte(int v);
-  // The low 8 bits of each character, then 0x0D 0x0A.
+  // The text as base::toFileLine writes it, then 0x0D 0x0A.
   void line(std::string_view text);
   void bytes(const std::uint8_t* data, std::size_t n);
   // Writes out the buffer; throws StreamError on a refused write.

@@ -1,6 +1,7 @@
 #include "base/text.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace vorlane::base {
 
@@ -47,22 +48,75 @@ void appendUtf8(std::string& out, std::uint32_t cp) {
 
 }  // namespace
 
-std::string toFileBytes(std::string_view utf8) {
+namespace {
+
+bool endsLine(std::uint32_t cp) { return cp == 0x00 || cp == 0x0A || cp == 0x0D; }
+
+// The marked form's body: UTF-8, with the characters a line ends at or drops as overlong pairs.
+std::string markedBody(std::string_view utf8) {
   std::string out;
-  out.reserve(utf8.size());
+  out.reserve(utf8.size() + 8);
   std::size_t i = 0;
   while (i < utf8.size()) {
-    std::uint32_t cp = nextCodePoint(utf8, i);
-    if (cp > 0xFFFF) {
-      // Outside the 16-bit range a character is a surrogate pair: two characters.
-      std::uint32_t v = cp - 0x10000;
-      out += static_cast<char>((0xD800 + (v >> 10)) & 0xFF);
-      out += static_cast<char>((0xDC00 + (v & 0x3FF)) & 0xFF);
+    const std::uint32_t cp = nextCodePoint(utf8, i);
+    if (endsLine(cp)) {
+      out += '\xC0';
+      out += static_cast<char>(0x80 | cp);
     } else {
-      out += static_cast<char>(cp & 0xFF);
+      appendUtf8(out, cp);
     }
   }
   return out;
+}
+
+// Reads markedBody back; nullopt for bytes markedBody would not have written.
+std::optional<std::string> fromMarkedBody(std::string_view body) {
+  std::string text;
+  text.reserve(body.size());
+  std::size_t i = 0;
+  while (i < body.size()) {
+    if (body[i] == '\xC0' && i + 1 < body.size()) {
+      const auto cp = static_cast<unsigned char>(body[i + 1]) & 0x7Fu;
+      if ((static_cast<unsigned char>(body[i + 1]) & 0xC0) == 0x80 && endsLine(cp)) {
+        text += static_cast<char>(cp);
+        i += 2;
+        continue;
+      }
+    }
+    appendUtf8(text, nextCodePoint(body, i));
+  }
+  // Malformed or overlong bytes decode to a text that writes back otherwise.
+  if (markedBody(text) != body) return std::nullopt;
+  return text;
+}
+
+}  // namespace
+
+bool isMarkedText(std::string_view utf8) {
+  std::size_t i = 0;
+  std::string head;
+  while (i < utf8.size()) {
+    const std::uint32_t cp = nextCodePoint(utf8, i);
+    if (cp > 0xFF || endsLine(cp)) return true;
+    if (head.size() < kMarkedLine.size()) head += static_cast<char>(cp);
+  }
+  return head == kMarkedLine;
+}
+
+std::string toFileLine(std::string_view utf8) {
+  if (isMarkedText(utf8)) return std::string(kMarkedLine) + markedBody(utf8);
+  std::string out;
+  out.reserve(utf8.size());
+  std::size_t i = 0;
+  while (i < utf8.size()) out += static_cast<char>(nextCodePoint(utf8, i));
+  return out;
+}
+
+std::string fromFileLine(std::string_view bytes) {
+  if (bytes.starts_with(kMarkedLine)) {
+    if (auto text = fromMarkedBody(bytes.substr(kMarkedLine.size()))) return std::move(*text);
+  }
+  return fromFileBytes(bytes);
 }
 
 std::string fromFileBytes(std::string_view bytes) {
@@ -85,15 +139,6 @@ std::string toUtf8(std::uint32_t codePoint) {
   std::string out;
   appendUtf8(out, codePoint);
   return out;
-}
-
-std::optional<std::uint32_t> firstUnstorable(std::string_view utf8) {
-  std::size_t i = 0;
-  while (i < utf8.size()) {
-    const std::uint32_t cp = nextCodePoint(utf8, i);
-    if (cp > 0xFF || cp == 0x00 || cp == 0x0A || cp == 0x0D) return cp;
-  }
-  return std::nullopt;
 }
 
 std::string asciiLower(std::string_view text) {

@@ -5,6 +5,7 @@
 
 #include "edit/cells.h"
 #include "edit/commands.h"
+#include "edit/writable.h"
 
 namespace vorlane::edit {
 
@@ -42,7 +43,7 @@ map::MapPtr Document::own(const ConstMapPtr& part) const {
 }
 
 base::Status Document::saveTo(const std::string& file) const {
-  return io::saveProjectFile(file, *map_, tilesets_, {active_.light.get(), active_.pivot.get()});
+  return io::saveProjectFile(file, *map_, tilesets_);
 }
 
 int Document::currentTilesetIndex() const {
@@ -64,10 +65,39 @@ void Document::setActive(Active active) {
   announce(Change::selection);
 }
 
-void Document::select(Active active) { setActive(std::move(active)); }
+namespace {
+
+// The newly selected object is flagged and the one selected before it loses its flag; other
+// objects keep the flags they were read with. True when a flag changed.
+template <typename T>
+bool moveFlag(const std::shared_ptr<const T>& was, const std::shared_ptr<const T>& now) {
+  if (!now) return false;
+  bool changed = false;
+  if (was && was != now && was->selected != 0) {
+    Writable::object(was)->selected = 0;
+    changed = true;
+  }
+  if (now->selected != 1) {
+    Writable::object(now)->selected = 1;
+    changed = true;
+  }
+  return changed;
+}
+
+}  // namespace
+
+void Document::select(Active active) {
+  const bool flagged = moveFlag(active_.light, active.light) | moveFlag(active_.pivot, active.pivot);
+  if (active == active_) {
+    if (flagged) announce(Change::selection);
+    return;
+  }
+  setActive(std::move(active));
+}
 
 void Document::setProjectName(std::string name) {
   file_ = std::move(name);
+  if (!file_.empty()) offer_.clear();
   announce(Change::file);
 }
 
@@ -157,7 +187,10 @@ DocumentState replaced(DocumentState s, Replacement r) {
     s.tilesets = std::move(*r.tilesets);
     if (!s.tilesets.empty()) s.currentTileset = s.tilesets.front().tileset;
   }
-  if (r.file) s.file = std::move(*r.file);
+  if (r.file) {
+    s.file = std::move(*r.file);
+    s.offer = std::move(r.offer);
+  }
   return s;
 }
 
@@ -194,7 +227,7 @@ void Document::load(io::Project project, std::string file) {
   markClean();
 }
 
-DocumentState Document::state() const { return {map_, tilesets_, currentTileset_, active_, file_}; }
+DocumentState Document::state() const { return {map_, tilesets_, currentTileset_, active_, file_, offer_}; }
 
 void Document::restoreState(const DocumentState& s) {
   map_ = s.map;
@@ -202,6 +235,7 @@ void Document::restoreState(const DocumentState& s) {
   currentTileset_ = s.currentTileset;
   active_ = s.active;
   file_ = s.file;
+  offer_ = s.offer;
 }
 
 void Document::setTilesets(std::vector<io::TilesetEntry> tilesets, map::MapPtr current) {

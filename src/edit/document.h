@@ -44,6 +44,8 @@ struct Replacement {
   std::optional<std::vector<io::TilesetEntry>> tilesets;
   // The file Save writes from then on; none keeps it.
   std::optional<std::string> file;
+  // With a new file, the name Save offers while there is none ("" for none).
+  std::string offer = {};
 };
 
 // Everything that replacing the map (New Map, Render, Load, imports) swaps as a whole.
@@ -56,6 +58,8 @@ struct DocumentState {
   // Load brings back the file of the document before it, so Save never writes one
   // document into the other's file.
   std::string file;
+  // What Save offers when it asks for a name (a lit map: its project's name with "-lit").
+  std::string offer;
 };
 
 class Transaction;
@@ -80,15 +84,17 @@ class Document {
   void chooseTileset(int index);
 
   const Active& active() const { return active_; }
-  // Selection is no edit either. `select` is the user's choice; setActive points elsewhere
-  // for a command's undo. Both are the same move: the views show the active objects as selected.
+  // Selection is no edit either: no history, and the document stays as modified as it was.
+  // `select` is the user's choice: the light (pivot) chosen gets its `selected` flag, which
+  // the views draw and the file keeps, and the one active before loses it. setActive points
+  // elsewhere for a command's undo and leaves every flag as it is.
   void setActive(Active active);
   void select(Active active);
   // The file Save writes ("" for none). Naming the file is no edit.
   const std::string& projectName() const { return file_; }
   void setProjectName(std::string name);
-  // Writes map and tilesets as a project file, the active light and pivot flagged as shown
-  // selected; names no file and marks nothing saved.
+  const std::string& offeredName() const { return offer_; }
+  // Writes map and tilesets as a project file; names no file and marks nothing saved.
   base::Status saveTo(const std::string& file) const;
 
   // Called after every change with what it touched: the views refresh from here rather than
@@ -177,6 +183,7 @@ class Document {
   map::MapPtr currentTileset_;
   Active active_;
   std::string file_;
+  std::string offer_;
   std::shared_ptr<Subscription::Listeners> listeners_;
   UndoStack history_;
   std::uint64_t revision_ = 0;

@@ -34,6 +34,8 @@ struct Imported {
   // Every file the import read or names as part of the map (the map, tileset files, images,
   // normal maps, templates): what a command writing beside it must not replace.
   std::vector<std::string> inputs;
+  // The file's name of each tile layer, in layer order.
+  std::vector<std::string> layerNames = {};
 };
 
 struct ImportOptions {
@@ -84,6 +86,9 @@ base::Result<Imported> importTmj(std::string_view text, const std::string& folde
 base::Result<Imported> importMapFile(const std::string& path, const ImportOptions& options);
 // The first character that is not white space is '<'.
 bool looksLikeXml(std::string_view text);
+
+// Tile layer N is written as this followed by N, the other editor's own default name.
+inline const std::string kTileLayerName = "Tile Layer ";
 
 // Refusals carry this before the list of what cannot be held.
 inline constexpr const char* kCannotHold = "The map holds what Vorlane cannot:";

@@ -371,6 +371,7 @@ base::Status Builder::addLayer(const std::string& name, std::vector<std::uint32_
   }
   if (turned > 0) leaveOut("the hexagonal turns of tiles (imported unturned)");
   layers_.push_back(std::move(gids));
+  layerNames_.push_back(name);
   ++layersRead_;
   return base::success();
 }
@@ -480,6 +481,7 @@ base::Result<Imported> Builder::finish() {
   for (const Range& r : ranges_) imported.gidEnd = std::max<std::uint64_t>(imported.gidEnd, r.first + std::uint64_t{r.tiles.size()});
   for (const auto& [item, count] : leftOut_) imported.leftOut.push_back(item);
   imported.inputs = std::move(inputs_);
+  imported.layerNames = std::move(layerNames_);
   return imported;
 }
 

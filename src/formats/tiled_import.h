@@ -139,6 +139,7 @@ class Builder {
   std::vector<std::string> notes_;
   std::vector<std::string> inputs_;
   std::int32_t layersRead_ = 0;
+  std::vector<std::string> layerNames_;
   std::uint64_t tilesMade_ = 0;
   std::vector<Cuts> cuts_;
   std::uint64_t tileBytes_ = 0, sourceBytes_ = 0;

@@ -69,8 +69,11 @@ void placeChunk(const std::vector<std::uint32_t>& cells, std::int64_t column, st
   }
 }
 
+// A project names no layers: only the names an export writes back come through whole, the
+// other editor's defaults ("Tile Layer 1", ...) and those of earlier exports ("Layer 1", ...).
 void checkTileLayerName(Builder& builder, const std::string& name) {
-  if (name != "Layer " + std::to_string(builder.layersRead() + 1)) builder.leaveOut("the names of tile layers");
+  const std::string number = std::to_string(builder.layersRead() + 1);
+  if (name != kTileLayerName + number && name != "Layer " + number) builder.leaveOut("the names of tile layers");
 }
 
 void checkObjectLayerName(Builder& builder, const std::string& name) {

@@ -89,7 +89,7 @@ void writeLayer(JsonOut& j, const map::Map& m, const ExportPlan& plan, const Exp
   bool f = true;
   j.raw("{");
   j.key("id", f).num(layer + 1);
-  j.key("name", f).str("Layer " + std::to_string(layer + 1));
+  j.key("name", f).str(kTileLayerName + std::to_string(layer + 1));
   j.key("type", f).str("tilelayer");
   j.key("x", f).num(0);
   j.key("y", f).num(0);

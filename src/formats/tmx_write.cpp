@@ -114,7 +114,7 @@ void writeLayers(XmlOut& x, const map::Map& m, const ExportPlan& plan, const Exp
   const std::string_view encoding = options.encoding == Encoding::csv ? "csv" : "base64";
   std::string data;
   for (std::int32_t layer = 0; layer < m.depth; ++layer) {
-    x.raw(" <layer").attr("id", layer + 1).attr("name", "Layer " + std::to_string(layer + 1));
+    x.raw(" <layer").attr("id", layer + 1).attr("name", kTileLayerName + std::to_string(layer + 1));
     x.attr("width", m.width).attr("height", m.height).raw(">\n  <data").attr("encoding", encoding);
     if (options.encoding != Encoding::csv && options.encoding != Encoding::base64)
       x.attr("compression", encodingName(options.encoding));

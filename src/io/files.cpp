@@ -91,7 +91,7 @@ base::Result<Project> loadProjectFile(const std::string& path, Accept accept) {
 
 namespace {
 
-// The plan comes first: a text the file cannot hold stops the save before any file is touched.
+// The plan comes first: whatever stops it stops the save before any file is touched.
 base::Result<SavePlan> planSave(const map::Map& map, std::span<const TilesetEntry> tilesets) {
   try {
     return SavePlan(map, tilesets);
@@ -102,12 +102,10 @@ base::Result<SavePlan> planSave(const map::Map& map, std::span<const TilesetEntr
 
 }  // namespace
 
-base::Status saveProjectFile(const std::string& name, const map::Map& map, std::span<const TilesetEntry> tilesets,
-                             ShownSelected selected) {
+base::Status saveProjectFile(const std::string& name, const map::Map& map, std::span<const TilesetEntry> tilesets) {
   if (name.empty()) return base::success();
   auto plan = planSave(map, tilesets);
   if (!plan) return base::Error{plan.error()};
-  plan->setSelected(selected);
   auto status = writeFileAtomically(saveFileName(name), [&](base::ByteWriter& out) {
     saveMap(map, out, plan.value());
     writeTilesetSection(tilesets, out, plan.value());
@@ -117,11 +115,10 @@ base::Status saveProjectFile(const std::string& name, const map::Map& map, std::
   return status;
 }
 
-base::Status exportMapFile(const std::string& name, const map::Map& map, ShownSelected selected) {
+base::Status exportMapFile(const std::string& name, const map::Map& map) {
   if (name.empty()) return base::success();
   auto plan = planSave(map, {});
   if (!plan) return base::Error{plan.error()};
-  plan->setSelected(selected);
   return writeFileAtomically(saveFileName(name), [&](base::ByteWriter& out) { saveMap(map, out, plan.value()); });
 }
 

@@ -40,13 +40,6 @@ struct TilesetEntry {
   map::MapPtr tileset;
 };
 
-// The light and pivot the editor shows as selected: a file keeps a flag for each object, set
-// for these.
-struct ShownSelected {
-  const map::Light* light = nullptr;
-  const map::Pivot* pivot = nullptr;
-};
-
 // A parsed file, not yet applied to anything.
 struct Project {
   // Never null: the map section as a fresh Map (sizes, cells, tileTable/tileCount, lights,
@@ -65,17 +58,14 @@ enum class Accept { projectOnly, projectOrExport };
 std::vector<const tiles::Tile*> tilesInUse(const map::Map& map);
 
 // What a save settles before its first byte, so that the file reads back as it was meant:
-// every text a line can hold, and no tileset tile that the reader would join to another,
+// no tileset tile that the reader would join to another,
 // different map tile (the first map tile of its path, letters A-Z folded). Such a tileset
 // tile is written under its path with " (n)" appended; memory keeps the tile's own path.
 // Every other tile is written under its own path.
 class SavePlan {
  public:
-  // Throws base::FormatError naming a text that a file cannot hold, and why.
   SavePlan(const map::Map& map, std::span<const TilesetEntry> tilesets);
   const std::string& pathOf(const tiles::Tile& tile) const;
-  const ShownSelected& selected() const { return selected_; }
-  void setSelected(ShownSelected selected) { selected_ = selected; }
   // tilesInUse of the map the plan was made for, so a save walks the cells for it once;
   // null for any other map.
   const std::vector<const tiles::Tile*>* tilesInUseOf(const map::Map& map) const {
@@ -86,12 +76,11 @@ class SavePlan {
   std::unordered_map<const tiles::Tile*, std::string> renamed_;
   const map::Map* map_ = nullptr;
   std::vector<const tiles::Tile*> mapTiles_;
-  ShownSelected selected_;
 };
 
 // The map section: sizes, the tiles used (by identity, in cell order), cell indices,
-// lights, pivots (flagged selected as the plan says). Throws base::StreamError when the writer's file refuses a write, and
-// base::FormatError as SavePlan does (then before writing anything).
+// lights and pivots, each with its own selected flag. Throws base::StreamError when the
+// writer's file refuses a write.
 void saveMap(const map::Map& map, base::ByteWriter& out);
 void saveMap(const map::Map& map, base::ByteWriter& out, const SavePlan& plan);
 // The tileset section, with the plan made for the map section before it; without one it is
@@ -153,11 +142,10 @@ base::Result<Project> loadProjectFile(const std::string& path, Accept accept = A
 
 // The Save command: writes saveFileName(name) and prints "Saved:" + name once it is in place.
 // "" does nothing. On failure the previous file is untouched.
-base::Status saveProjectFile(const std::string& name, const map::Map& map, std::span<const TilesetEntry> tilesets,
-                             ShownSelected selected = {});
+base::Status saveProjectFile(const std::string& name, const map::Map& map, std::span<const TilesetEntry> tilesets);
 
 // The Export command: the map section alone into saveFileName(name). "" does nothing.
-base::Status exportMapFile(const std::string& name, const map::Map& map, ShownSelected selected = {});
+base::Status exportMapFile(const std::string& name, const map::Map& map);
 
 // Every writer goes through the platform's temporary-then-rename path.
 using platform::writeFileAtomically;

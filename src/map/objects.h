@@ -29,11 +29,14 @@ struct Light : MapObject {
   std::int32_t layer = 0;
   float range = 700;
   std::int32_t castShadows = 0;
+  // Shown with a selection square; a file keeps it for every object. Set for the light the
+  // user selected last, and as a file says: loaded objects may show selected without being
+  // the active one.
+  std::int32_t selected = 0;
 
   static std::shared_ptr<Light> createLight(float x, float y, float layer, float red, float green, float blue);
-  // 36 bytes; `selected` is whether the editor shows the light as selected, which a file keeps
-  // and a read passes over.
-  void write(base::ByteWriter& out, bool selected = false) const;
+  // 36 bytes.
+  void write(base::ByteWriter& out) const;
   void read(base::ByteReader& in);
 };
 
@@ -56,12 +59,13 @@ struct Pivot : MapObject {
   // Up to 255 slots, made as records arrive so that a pivot costs what it holds.
   std::vector<RecordPtr> records;
   std::int32_t recordCount = 0;
+  // As for a light.
+  std::int32_t selected = 0;
 
   static std::shared_ptr<Pivot> createPivot(std::int32_t x, std::int32_t y, std::int32_t layer);
   // Appends a record; returns false (and stores nothing) when all 255 slots are in use.
   bool addRecord(const std::string& name, const std::string& value);
-  // `selected` as for a light.
-  void write(base::ByteWriter& out, bool selected = false) const;
+  void write(base::ByteWriter& out) const;
   // Throws base::FormatError when recordCount lies outside 0..255.
   void read(base::ByteReader& in);
 };

@@ -356,7 +356,7 @@ void drawMarkers(const Map& map, const ViewState& view, Surface& surface, const 
     surface.drawOval(sx - 8 * zoom, sy - 8 * zoom, 16 * zoom, 16 * zoom);
     surface.setColor(255, 255, 255);
     rangeCircle(surface, base::floatToInt(sx), base::floatToInt(sy), base::floatToInt(light->range * zoom));
-    if (light.get() == view.selectedLight) selectionSquare(surface, sx, sy, zoom);
+    if (light->selected != 0) selectionSquare(surface, sx, sy, zoom);
   }
 
   for (const PivotPtr& pivot : map.pivots) {
@@ -365,7 +365,7 @@ void drawMarkers(const Map& map, const ViewState& view, Surface& surface, const 
     surface.setColor(240, 240, 240);
     surface.drawRect(sx - 8 * zoom, sy - 8 * zoom, 16 * zoom, 16 * zoom);
     surface.setColor(255, 255, 255);
-    if (pivot.get() == view.selectedPivot) selectionSquare(surface, sx, sy, zoom);
+    if (pivot->selected != 0) selectionSquare(surface, sx, sy, zoom);
   }
   surface.setColor(255, 255, 255);
 }

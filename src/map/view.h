@@ -53,8 +53,8 @@ class PictureCache {
 };
 
 // How one canvas looks at a map: where it is scrolled to and how far it is zoomed, the cell
-// under the pointer, the cells marked in red, and the objects shown as selected. A map holds
-// none of this, so drawing it changes nothing in it.
+// under the pointer and the cells marked in red. A map holds none of this, so drawing it
+// changes nothing in it. (Which objects show as selected is their own flag, which files keep.)
 struct ViewState {
   float scrollX = 0;
   float scrollY = 0;
@@ -64,23 +64,19 @@ struct ViewState {
   // The cell last picked on this canvas: on the Tiles window, the slot of the current tile.
   CellPoint picked{0, 0};
   Marks marks;
-  // Compared by address only, while the objects are in the map being drawn.
-  const Light* selectedLight = nullptr;
-  const Pivot* selectedPivot = nullptr;
   PictureCache far;
 
   void markCell(const Map& map, std::int32_t x, std::int32_t y) { map::markCell(marks, map, x, y); }
   bool isMarked(std::int32_t x, std::int32_t y) const { return marks.contains({x, y}); }
   // The same frame would be drawn from both (the picture cache aside).
   bool showsAsIn(const ViewState& o) const {
-    return scrollX == o.scrollX && scrollY == o.scrollY && zoom == o.zoom && hover == o.hover && marks == o.marks &&
-           selectedLight == o.selectedLight && selectedPivot == o.selectedPivot;
+    return scrollX == o.scrollX && scrollY == o.scrollY && zoom == o.zoom && hover == o.hover && marks == o.marks;
   }
 };
 
 // Tiles of every layer (visible columns and rows only), red outlines of the hover cell and
-// the marks, light markers with range circles, pivot markers, selection squares on the view's
-// selected objects. Writes nothing but the surface (and the view's picture cache).
+// the marks, light markers with range circles, pivot markers, selection squares on the objects
+// flagged selected. Writes nothing but the surface (and the view's picture cache).
 // With `tiles`, a map of the same sizes (a lit preview of this one), its cells are drawn in
 // place of the map's; the marks and markers stay the map's. A `picture` is drawn over its
 // cells after them, on black. Layers whose `hidden` entry is not 0 are left out (the view's

@@ -151,6 +151,52 @@ TEST_F(EditCommands, PaintRenderUndoSaveKeepsLightsAndPivots) {
   EXPECT_NE(saved->map->cell(3, 3, 0), nullptr);
 }
 
+// The lit map is not the editable project: it has no file, so neither Save nor Quit's
+// question writes it over the project; Save offers the project's name with "-lit". Undo
+// brings back the editable map and its file.
+TEST_F(EditCommands, TheLitMapHasNoFileUntilSavedUnderANameOfItsOwn) {
+  paintable();
+  move(g.mapCanvas, 40, 40);
+  down(g.mapCanvas, platform::kRightButton);
+  tk.chooseMenu(g.contextMenu, app::tagOf("addLight"));
+  tk.fileAnswers = {dir.file("island.vorl")};
+  tk.press(g.saveButton);
+  runScript();
+  const auto project = readFile(dir.file("island.vorl"));
+  const edit::ConstMapPtr editable = shell.currentMap();
+  tk.setText(g.widthField, "16");
+  tk.setText(g.heightField, "16");
+  tk.press(g.renderButton);
+  runScript();
+  ASSERT_NE(shell.currentMap(), editable);
+  EXPECT_EQ(shell.document().projectName(), "");
+
+  // Quit asks about an untitled map; Save then asks for a name, offering the lit one.
+  tk.fileRequests.clear();
+  tk.questionAnswers = {0};  // Save
+  tk.fileAnswers = {""};     // cancelled: nothing written, the editor stays
+  tk.chooseMenu(g.fileMenu, app::tagOf("quit"));
+  runScript();
+  ASSERT_EQ(tk.questions.size(), 1u);
+  EXPECT_EQ(tk.questions[0].text, "Save changes to Untitled before closing?");
+  ASSERT_EQ(tk.fileRequests.size(), 1u);
+  EXPECT_EQ(tk.fileRequests[0].initialPath, dir.file("island-lit.vorl"));
+  EXPECT_FALSE(shell.finished());
+  EXPECT_EQ(readFile(dir.file("island.vorl")), project);
+
+  tk.fileAnswers = {dir.file("island-lit.vorl")};
+  tk.press(g.saveButton);
+  runScript();
+  EXPECT_EQ(readFile(dir.file("island.vorl")), project);
+  EXPECT_TRUE(io::loadProjectFile(dir.file("island-lit.vorl")).ok());
+
+  undo();
+  runScript();
+  EXPECT_EQ(shell.currentMap(), editable);
+  EXPECT_EQ(shell.document().projectName(), dir.file("island.vorl"));
+  EXPECT_EQ(shell.currentMap()->lights.size(), 1u);
+}
+
 TEST_F(EditCommands, UndoOfLoadBringsBackThePreviousDocument) {
   const tiles::TilePtr tile = paintable();
   seedMap([&](map::Map& m) { m.setCell(1, 1, 0, tile); });

@@ -120,32 +120,96 @@ TEST_F(SaveCommands, SaveAsAlwaysAsksAndACancelledAnswerEmptiesTheName) {
   EXPECT_TRUE(tk.messages.empty());
 }
 
-// The file flags the light and pivot the canvas shows as selected (the active ones), and no
-// other object; read back, the flags select nothing.
-TEST_F(SaveCommands, TheFileFlagsTheObjectsShownAsSelected) {
+// Every light and pivot keeps its own selected flag: selecting one flags it and clears the
+// one selected before, and the file holds each object's flag. Selecting is no step and
+// leaves the document as modified as it was.
+TEST_F(SaveCommands, EachObjectKeepsItsSelectedFlag) {
   newMap({"2", "2", "1", "32", "32"});
   runScript();
   const edit::ConstMapPtr m = shell.currentMap();
-  auto chosen = map::Light::createLight(10, 10, 0, 1, 1, 1), other = map::Light::createLight(20, 20, 0, 1, 1, 1);
+  auto first = map::Light::createLight(10, 10, 0, 1, 1, 1), second = map::Light::createLight(20, 20, 0, 1, 1, 1);
   auto pivot = map::Pivot::createPivot(30, 30, 0);
-  for (const auto& light : {other, chosen}) shell.document().push(edit::addLight(m, light));
+  for (const auto& light : {first, second}) shell.document().push(edit::addLight(m, light));
   shell.document().push(edit::addPivot(m, pivot));
-  shell.document().select({chosen, pivot, nullptr});
+  EXPECT_EQ(first->selected + second->selected + pivot->selected, 0) << "new objects are not selected";
   tk.fileAnswers = {dir.file("level")};
   tk.press(g.saveButton);
   runScript();
-  // The same tilesets, as copies: the document hands out its own read-only.
-  std::vector<io::TilesetEntry> sets;
-  for (const edit::TilesetSlot& slot : shell.tilesets().entries()) sets.push_back({slot.label, copyOf(*slot.tileset)});
-  ASSERT_TRUE(io::saveProjectFile(dir.file("want"), *m, sets, {chosen.get(), pivot.get()}));
-  EXPECT_EQ(readFile(dir.file("level.vorl")), readFile(dir.file("want.vorl")));
-  ASSERT_TRUE(io::saveProjectFile(dir.file("none"), *m, sets));
-  EXPECT_NE(readFile(dir.file("level.vorl")), readFile(dir.file("none.vorl")));
+  const std::size_t steps = shell.document().history().size();
+  shell.document().select({first, pivot, nullptr});
+  shell.document().select({second, pivot, nullptr});
+  EXPECT_EQ(first->selected, 0);
+  EXPECT_EQ(second->selected, 1);
+  EXPECT_EQ(pivot->selected, 1);
+  EXPECT_EQ(shell.document().history().size(), steps);
+  EXPECT_FALSE(shell.document().modified());
+  tk.press(g.saveButton);
+  runScript();
+  const auto project = io::loadProjectFile(dir.file("level.vorl"));
+  ASSERT_TRUE(project);
+  std::vector<std::int32_t> flags;
+  for (const auto& light : project->map->lights) flags.push_back(light->selected);
+  for (const auto& p : project->map->pivots) flags.push_back(p->selected);
+  EXPECT_THAT(flags, ElementsAre(0, 1, 1));
 
+  // Loaded into the map on show, the file's objects keep their flags; the active ones stay.
   tk.fileAnswers = {dir.file("level.vorl")};
   tk.press(g.loadButton);
   runScript();
-  EXPECT_EQ(shell.document().active().light, chosen) << "the selection is the editor's, not the file's";
+  EXPECT_EQ(shell.document().active().light, second);
+  const map::Map& loaded = *shell.currentMap();
+  ASSERT_EQ(loaded.lights.size(), 4u);
+  EXPECT_EQ(loaded.lights[3]->selected, 1);
+  EXPECT_EQ(loaded.pivots[1]->selected, 1);
+}
+
+// A project loaded and saved unchanged comes back byte for byte, whatever flags its lights
+// and pivots carry and whatever script its texts are in.
+TEST_F(SaveCommands, LoadThenSaveUnchangedIsByteIdentical) {
+  struct Case {
+    const char* what;
+    std::vector<std::int32_t> lights, pivots;  // their selected flags
+  };
+  const Case cases[] = {
+      {"no flags", {0, 0}, {0}},
+      {"one light", {0, 1}, {0}},
+      {"one pivot", {0}, {0, 1}},
+      {"several", {1, 1, 0}, {1, 1}},
+      {"other values", {2}, {-1}},
+      {"no objects", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    newMap({"2", "2", "1", "32", "32"});
+    runScript();
+    auto m = map::Map::create(2, 1, 1, 32, 32);
+    for (std::int32_t flag : c.lights) {
+      auto light = map::Light::createLight(3, 4, 0, 1, 2, 3);
+      light->selected = flag;
+      m->addLight(light);
+    }
+    for (std::int32_t flag : c.pivots) {
+      auto pivot = map::Pivot::createPivot(5, 6, 0);
+      pivot->link = "\xE5\x9C\xB0\xE5\x9B\xBE/next.vorl";
+      pivot->addRecord("caf\xC3\xA9 \xE2\x82\xAC", "\xC3\xAF\xC2\xBB\xC2\xBF");
+      pivot->addRecord("", "caf\xC3\xA9");
+      pivot->selected = flag;
+      m->addPivot(pivot);
+    }
+    const std::vector<io::TilesetEntry> sets{{"Tiles \xD0\x96", map::Map::createTileset()}};
+    const std::string file = dir.file(std::string(c.what) + ".vorl");
+    ASSERT_TRUE(io::saveProjectFile(file, *m, sets));
+    const auto written = readFile(file);
+    tk.fileAnswers = {file};
+    tk.questionAnswers = {1};  // Discard the new map
+    tk.press(g.loadButton);
+    runScript();
+    ASSERT_EQ(shell.document().projectName(), file);
+    tk.press(g.saveButton);
+    runScript();
+    EXPECT_EQ(readFile(file), written);
+    EXPECT_TRUE(tk.messages.empty());
+  }
 }
 
 TEST_F(SaveCommands, AnUnwritablePlaceIsReported) {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 
 #include "base/text.h"
 
@@ -22,10 +21,10 @@ TEST(Bytes, WritesLittleEndianAndCrLfLines) {
   EXPECT_EQ(w.data(), expected);
 }
 
-TEST(Bytes, LinesKeepLowEightBitsOfEachCharacter) {
+TEST(Bytes, LatinOneLinesAreOneBytePerCharacter) {
   ByteWriter w;
-  w.line("\xC3\xA9\xC4\x80");  // U+00E9, U+0100
-  EXPECT_EQ(w.data(), (std::vector<std::uint8_t>{0xE9, 0x00, 0x0D, 0x0A}));
+  w.line("\xC3\xA9 \xC3\xBF");  // U+00E9, U+00FF
+  EXPECT_EQ(w.data(), (std::vector<std::uint8_t>{0xE9, ' ', 0xFF, 0x0D, 0x0A}));
   auto data = bytesOf(std::string("\xE9x\r\n", 4));
   ByteReader r(data);
   EXPECT_EQ(r.line(), "\xC3\xA9x");
@@ -41,31 +40,53 @@ TEST(Bytes, LineEndsAtLineFeedNulOrEndAndDropsEveryCarriageReturn) {
   EXPECT_EQ(r.line(), "");  // the end simply ends a line
 }
 
-// firstUnstorable names exactly the texts that a line does not give back as they were.
-TEST(Bytes, ALineGivesBackEveryTextWithoutAnUnstorableCharacter) {
+// Every text comes back as it was. Latin-1 texts keep one byte per character; any other is
+// marked (EF BB BF, then UTF-8 with NUL, LF and CR as C0 80, C0 8A, C0 8D), and so is a
+// Latin-1 text that begins as a marked line does.
+TEST(Bytes, EveryTextReadsBackAsItWasWritten) {
   struct Case {
     std::string text;
-    std::optional<std::uint32_t> bad;
+    std::string bytes;  // of the line, before CR LF
   };
+  const std::string mark = "\xEF\xBB\xBF";
   const Case cases[] = {
-      {"", std::nullopt},
-      {"C:/maps/grass.png 3", std::nullopt},
-      {"caf\xC3\xA9 \xC3\xBF", std::nullopt},  // U+00E9, U+00FF
-      {"a\nb", 0x0A},
-      {"a\rb", 0x0D},
-      {std::string("a\0b", 3), 0x00},
-      {"\xE5\x9C\xB0\xE5\x9B\xBE/grass.png", 0x5730},  // its low byte is 0x30
-      {"x\xE4\xB8\x8A", 0x4E0A},                         // its low byte is 0x0A
-      {"\xF0\x9F\x98\x80", 0x1F600},
+      {"", ""},
+      {"C:/maps/grass.png 3", "C:/maps/grass.png 3"},
+      {"caf\xC3\xA9 \xC3\xBF", "caf\xE9 \xFF"},
+      {"\xC3\xAF\xC2\xBB", "\xEF\xBB"},  // "ï»": only the start of the mark
+      {"x\xC3\xAF\xC2\xBB\xC2\xBF", "x\xEF\xBB\xBF"},  // the mark's characters, not at the start
+      {"caf\xC3\xA9 \xE2\x82\xAC", mark + "caf\xC3\xA9 \xE2\x82\xAC"},  // "café €"
+      {"\xE5\x9C\xB0\xE5\x9B\xBE/grass.png", mark + "\xE5\x9C\xB0\xE5\x9B\xBE/grass.png"},
+      {"x\xE4\xB8\x8A", mark + "x\xE4\xB8\x8A"},  // its low byte would be LF
+      {"\xF0\x9F\x98\x80", mark + "\xF0\x9F\x98\x80"},
+      {"a\nb", mark + "a\xC0\x8A" "b"},
+      {"a\rb", mark + "a\xC0\x8D" "b"},
+      {std::string("a\0b", 3), mark + "a\xC0\x80" "b"},
+      // Texts that look like a marked line are marked themselves.
+      {"\xC3\xAF\xC2\xBB\xC2\xBF", mark + "\xC3\xAF\xC2\xBB\xC2\xBF"},
+      {"\xC3\xAF\xC2\xBB\xC2\xBF" "abc", mark + "\xC3\xAF\xC2\xBB\xC2\xBF" "abc"},
+      {"\xC3\xAF\xC2\xBB\xC2\xBF\n", mark + "\xC3\xAF\xC2\xBB\xC2\xBF\xC0\x8A"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(firstUnstorable(c.text), c.bad) << c.text;
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(isMarkedText(c.text), c.bytes.starts_with(mark));
     ByteWriter w;
     w.line(c.text);
     w.line("next");
+    EXPECT_EQ(std::string(w.data().begin(), w.data().end()), c.bytes + "\r\nnext\r\n");
     ByteReader r(w.data());
-    const bool same = r.line() == c.text && r.line() == "next";
-    EXPECT_EQ(same, !c.bad.has_value()) << c.text;
+    EXPECT_EQ(r.line(), c.text);
+    EXPECT_EQ(r.line(), "next");
+  }
+}
+
+// A line that begins with the mark but was not written so (a peer's 8-bit text) is read as
+// Latin-1, byte for byte.
+TEST(Bytes, AMarkedLineThatDoesNotDecodeIsLatinOne) {
+  for (std::string raw : {std::string("\xEF\xBB\xBF\xE9t\xE9"), std::string("\xEF\xBB\xBF\xC0\x81"),
+                          std::string("\xEF\xBB\xBF\xC1\xA9")}) {
+    SCOPED_TRACE(raw);
+    EXPECT_EQ(fromFileLine(raw), fromFileBytes(raw));
   }
 }
 

@@ -45,6 +45,34 @@ TEST(Import, SampleInEverySyntaxAndEncoding) {
     }
 }
 
+// The other editor's default layer names, and those of earlier exports, come in whole; the
+// names are read in layer order, and the export writes the default names back.
+TEST(Import, DefaultLayerNamesNeedNoLossyImport) {
+  TempDir dir;
+  writeSampleFiles(dir);
+  for (const Variant& v : kVariants) {
+    SCOPED_TRACE(v.name);
+    std::string text = v.text({});
+    for (const char* n : {"1", "2"}) {
+      const std::string old = (std::string(v.name) == "tmj") ? std::string("\"name\":\"Layer ") + n + "\"" : std::string("name=\"Layer ") + n + "\"";
+      const std::string now = (std::string(v.name) == "tmj") ? std::string("\"name\":\"Tile Layer ") + n + "\"" : std::string("name=\"Tile Layer ") + n + "\"";
+      text = replaced(text, old, now);
+    }
+    auto imported = importText(dir, v, text);
+    ASSERT_TRUE(imported) << imported.error();
+    EXPECT_EQ(imported->layerNames, (std::vector<std::string>{"Tile Layer 1", "Tile Layer 2"}));
+    const std::string out = dir.file(std::string("back.") + v.name);
+    ASSERT_TRUE(formatNamed(v.name)->write(out, *imported->map, {}));
+    const auto written = vorlane::test::readFile(out);
+    const std::string back(written.begin(), written.end());
+    EXPECT_NE(back.find("Tile Layer 2"), std::string::npos);
+    EXPECT_EQ(back.find("\"Layer 1\""), std::string::npos);
+    auto again = importMapFile(out, {});
+    ASSERT_TRUE(again) << again.error();
+    EXPECT_EQ(again->layerNames, imported->layerNames);
+  }
+}
+
 TEST(Import, OldestTmxDataFormOfOneElementPerTile) {
   TempDir dir;
   writeSampleFiles(dir);

@@ -89,6 +89,38 @@ TEST(ToolExport, TmxrasterizerDrawsTheExportAsThePngCommandDoes) {
     }
 }
 
+// check and info read a TMX or TMJ map as import does: the extension decides, the content
+// when the extension names no map format.
+TEST(ToolInfo, ReadsTiledMapsAsImportDoes) {
+  TempDir dir;
+  writeSampleFiles(dir);
+  SampleParts withSky;
+  withSky.extra = " <imagelayer id=\"9\" name=\"Sky\"/>\n";
+  writeText(dir.file("sky.tmx"), sampleTmx(withSky));
+  writeText(dir.file("map.tmj"), sampleTmj());
+  writeText(dir.file("map-without-extension"), sampleTmx());
+  struct Case {
+    std::string args;
+    std::string outStarts, outHas;
+  };
+  const Case cases[] = {
+      {"info sky.tmx", "kind: tmx\nwidth: 3\nheight: 2\ndepth: 2\n", "layer 1: Layer 1\nlayer 2: Layer 2\nleft out: image layer 'Sky'\n"},
+      {"info map.tmj", "kind: tmj\n", "layer 2: Layer 2\n"},
+      {"info map-without-extension", "kind: tmx\n", "lights: "},
+      {"check sky.tmx", "ok\nnote: a project leaves out image layer 'Sky'\n", ""},
+      {"check map.tmj", "ok\n", ""},
+      {"info --json map.tmj", "{\"kind\": \"tmj\", \"width\": 3", "\"layerNames\": [\"Layer 1\", \"Layer 2\"], \"leftOut\": []}\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const std::size_t space = c.args.rfind(' ');
+    auto run = runTool(dir, c.args.substr(0, space + 1) + quoted(dir.file(c.args.substr(space + 1))));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.rfind(c.outStarts, 0), 0u) << run.out;
+    EXPECT_NE(run.out.find(c.outHas), std::string::npos) << run.out;
+  }
+}
+
 TEST(ToolImport, WritesTheProjectOrNothing) {
   TempDir dir;
   writeSampleFiles(dir);
@@ -105,7 +137,8 @@ TEST(ToolImport, WritesTheProjectOrNothing) {
   const Case cases[] = {
       {"map.tmj", 0, "", ""},
       {"sky.tmx --lossy", 0, "left out: image layer 'Sky'\n", ""},
-      {"sky.tmx", 1, "", "The map holds what Vorlane cannot: image layer 'Sky'"},
+      {"sky.tmx", 1, "", "The map holds what Vorlane cannot: image layer 'Sky'; To go on, import it with --lossy"},
+      {"sky.tmx", 1, "", "or light it in place with: vorlane-tool bake "},
       {"broken.tmx", 1, "", "broken XML in the map"},
       {"absent.tmx", 1, "", "absent.tmx: no such file\n"},
   };

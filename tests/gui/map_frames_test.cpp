@@ -102,7 +102,7 @@ class MapFramesTest : public ::testing::Test {
     ASSERT_TRUE(exposed(tk->widget(window)));
     s = &tk->surface(canvas);
     map = scene();
-    view.selectedLight = map->lights[0].get();
+    std::const_pointer_cast<map::Light>(map->lights[0])->selected = 1;
     view.hover = map::CellPoint{2, 1};
   }
 

@@ -150,55 +150,78 @@ TEST(SaveCommand, AFailedWriteLeavesThePreviousFileAndNoTemporaryFile) {
   EXPECT_EQ(filesIn(dir), std::vector<std::string>{"level.vorl"});
 }
 
-// A text a line cannot give back stops Save and Export before any file exists, says which
-// text and why, and leaves the text as it is.
-TEST(SaveCommand, RefusesATextTheFileCannotHoldAndWritesNothing) {
+// Every text comes back from Save and Export as it was: Latin-1 texts one byte per
+// character as always, others (and those that look like a marked line) marked. A tile
+// whose path holds such characters still names its image after a load.
+TEST(SaveCommand, EveryTextSurvivesSaveAndLoad) {
   struct Case {
     const char* what;
     std::function<std::string&(test::Sample&)> text;
     std::string value;
-    bool inMapSection;
-    const char* said;
+    bool marked;
   };
+  const auto mapTile = [](test::Sample& s) -> std::string& { return vorlane::test::writable(s.map->cell(0, 0, 0))->path; };
+  const auto link = [](test::Sample& s) -> std::string& { return vorlane::test::writable(s.map->pivots[0])->link; };
+  const auto name = [](test::Sample& s) -> std::string& { return vorlane::test::writable(s.map->pivots[0]->records[1])->name; };
+  const auto value = [](test::Sample& s) -> std::string& { return vorlane::test::writable(s.map->pivots[0]->records[0])->value; };
+  const auto label = [](test::Sample& s) -> std::string& { return s.tilesets[1].label; };
   const Case cases[] = {
-      {"map tile path", [](test::Sample& s) -> std::string& { return vorlane::test::writable(s.map->cell(0, 0, 0))->path; },
-       "/home/u/\xE4\xB8\x8A/grass.png",  // U+4E0A: its low byte is a line feed
-       true,
-       "The tile path \"/home/u/\xE4\xB8\x8A/grass.png\" holds the character \"\xE4\xB8\x8A\" (U+4E0A), which is "
-       "not a Latin-1 character: the file keeps one byte per character.\nMove the image to a folder whose name uses "
-       "Latin-1 characters only"},
-      {"tileset tile path", [](test::Sample& s) -> std::string& { return vorlane::test::writable(s.tilesets[0].tileset->cell(7, 127, 0))->path; },
-       "maps/other\r.png", false, "The tile path \"maps/other<CR>.png\" holds a carriage return (CR), which reading drops."},
-      {"pivot link", [](test::Sample& s) -> std::string& { return vorlane::test::writable(s.map->pivots[0])->link; }, "\xF0\x9F\x98\x80.lua", true,
-       "The link of pivot 1 \"\xF0\x9F\x98\x80.lua\" holds the character \"\xF0\x9F\x98\x80\" (U+1F600)"},
-      {"record name", [](test::Sample& s) -> std::string& { return vorlane::test::writable(s.map->pivots[0]->records[1])->name; }, "two\nlines",
-       true, "The name of record 2 of pivot 1 \"two<LF>lines\" holds a line break (LF), at which the text would end."},
-      {"record value", [](test::Sample& s) -> std::string& { return vorlane::test::writable(s.map->pivots[0]->records[0])->value; },
-       std::string("do\0or", 5), true, "The value of record 1 of pivot 1 \"do"},
-      {"tileset label", [](test::Sample& s) -> std::string& { return s.tilesets[1].label; }, "Tiles \xE4\xB8\x8A", false,
-       "The label of tileset 2 \"Tiles \xE4\xB8\x8A\" holds the character"},
+      {"Latin-1 record name", name, "caf\xC3\xA9 \xC2\xA3", false},
+      {"empty link", link, "", false},
+      {"CJK tile path", mapTile, "\xE4\xB8\x8A/grass.png", true},  // U+4E0A: its low byte is a line feed
+      {"emoji link", link, "\xF0\x9F\x98\x80.lua", true},
+      {"euro in a record name", name, "caf\xC3\xA9 \xE2\x82\xAC", true},
+      {"line break in a name", name, "two\nlines", true},
+      {"NUL in a value", value, std::string("do\0or", 5), true},
+      {"looks like the mark", value, "\xC3\xAF\xC2\xBB\xC2\xBF" "abc", true},
+      {"Cyrillic label", label, "\xD0\x9A\xD0\xB0\xD1\x80\xD1\x82\xD0\xB0", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     auto sample = test::sampleProject();
-    std::string& text = c.text(sample);
-    text = c.value;
-    const std::string kept = text;
+    // Shared with the map as after a load, so that a load and a save give the same bytes.
+    sample.tilesets[0].tileset->setCell(0, 0, 0, sample.map->cell(0, 0, 0));
+    const Bytes before = test::projectBytes(sample);
+    c.text(sample) = c.value;
     base::ConsoleCapture console;
-    auto saved = saveProjectFile(dir.file("level"), *sample.map, sample.tilesets);
-    ASSERT_FALSE(saved.ok());
-    EXPECT_EQ(saved.error().rfind("A project file cannot hold this text, so nothing was written.\n", 0), 0u);
-    EXPECT_NE(saved.error().find(c.said), std::string::npos) << saved.error();
-    auto exported = exportMapFile(dir.file("game"), *sample.map);
-    EXPECT_EQ(exported.ok(), !c.inMapSection);
-    if (!exported.ok()) {
-      EXPECT_EQ(exported.error(), saved.error());
+    ASSERT_TRUE(saveProjectFile(dir.file("level"), *sample.map, sample.tilesets));
+    ASSERT_TRUE(exportMapFile(dir.file("game"), *sample.map));
+    auto loaded = loadProjectFile(dir.file("level.vorl"));
+    ASSERT_TRUE(loaded) << loaded.error();
+    test::Sample back{loaded->map, loaded->tilesets};
+    EXPECT_EQ(c.text(back), c.value);
+    auto exported = loadProjectFile(dir.file("game.vorl"), Accept::projectOrExport);
+    ASSERT_TRUE(exported) << exported.error();
+    EXPECT_EQ(test::mapBytes(*exported->map), test::mapBytes(*loaded->map));
+    EXPECT_EQ(vorlane::test::readFile(dir.file("level.vorl")), test::projectBytes(*loaded->map, loaded->tilesets));
+    // Only the text's own line differs from the sample's bytes, and only marked when it must.
+    const Bytes after = vorlane::test::readFile(dir.file("level.vorl"));
+    const Bytes mark{0xEF, 0xBB, 0xBF};
+    EXPECT_EQ(std::search(after.begin(), after.end(), mark.begin(), mark.end()) != after.end(), c.marked);
+    if (c.value.empty()) {
+      EXPECT_EQ(after.size() + std::string("levels/next.vorl").size(), before.size());
     }
-    EXPECT_EQ(filesIn(dir), c.inMapSection ? std::vector<std::string>{} : std::vector<std::string>{"game.vorl"});
-    EXPECT_TRUE(console.lines().empty());
-    EXPECT_EQ(text, kept);
   }
+}
+
+// The path of a tile read from a folder whose name is not Latin-1 names the image after a
+// save and a load.
+TEST(SaveCommand, ATilePathBeyondLatinOneNamesTheImageAfterALoad) {
+  TempDir dir;
+  const std::string folder = dir.file("\xE5\x9C\xB0\xE5\x9B\xBE");
+  std::filesystem::create_directory(folder);
+  const std::string image = folder + "/grass.png";
+  vorlane::test::writeFile(image, {1, 2, 3});
+  auto sample = test::sampleProject();
+  vorlane::test::writable(sample.map->cell(0, 0, 0))->path = image;
+  base::ConsoleCapture console;
+  ASSERT_TRUE(saveProjectFile(dir.file("level"), *sample.map, sample.tilesets));
+  auto loaded = loadProjectFile(dir.file("level.vorl"));
+  ASSERT_TRUE(loaded) << loaded.error();
+  const std::string path = loaded->map->cell(0, 0, 0)->path;
+  EXPECT_EQ(path, image);
+  EXPECT_TRUE(std::filesystem::exists(path));
 }
 
 // Tiles of other size or pixels under one path (letters A-Z folded, as the reader joins

@@ -92,17 +92,18 @@ TEST(Format, LightAndPivotRecords) {
   expected.i32s({0, 0, 0, 0, 0, 0}).i32(1);
   expected.f32(255).f32(0.25f).f32(7).f32(1.5f).f32(-2).i32(3).i32(1).f32(700).i32(0);
   expected.i32(1).f32(4).f32(5).i32(2).line("next.vorl").i32(2).line("key").line("value").line("").line("").i32(0);
-  // The light shown as selected carries the flag; the pivot, not selected, does not.
-  SavePlan plan(*map, {});
-  plan.setSelected({light.get(), nullptr});
+  // Each object writes its own flag: the light's is set, the pivot's not.
+  light->selected = 1;
   base::ByteWriter out;
-  saveMap(*map, out, plan);
+  saveMap(*map, out);
   EXPECT_EQ(out.data(), expected.bytes);
-  // Read back, the flag is passed over: the editor shows as selected what it has selected.
+  // Read back, each object keeps the flag it was written with.
   base::ByteReader in(out.data());
   const map::MapPtr read = readMapSection(in);
   ASSERT_EQ(read->lights.size(), 1u);
   EXPECT_EQ(read->lights[0]->range, 700.0f);
+  EXPECT_EQ(read->lights[0]->selected, 1);
+  EXPECT_EQ(read->pivots[0]->selected, 0);
   EXPECT_EQ(test::mapBytes(*read), test::mapBytes(*map));
 }
 

@@ -135,12 +135,16 @@ TEST(Map, ObjectRecordsRoundTrip) {
   auto pivot = Pivot::createPivot(5, 6, 2);
   pivot->link = "a/b.txt";
   pivot->addRecord("n", "v");
+  EXPECT_EQ(light->selected, 0);  // new objects are not selected
+  EXPECT_EQ(pivot->selected, 0);
+  light->selected = 1;
+  pivot->selected = 7;  // kept as read, whatever it is
   base::ByteWriter w;
-  light->write(w, true);
+  light->write(w);
   EXPECT_EQ(w.data().size(), 36u);
   EXPECT_EQ(w.data()[24], 1);  // the selected flag, after colour, position and layer
-  pivot->write(w, true);
-  EXPECT_EQ(w.data()[w.data().size() - 4], 1);  // the pivot's, last
+  pivot->write(w);
+  EXPECT_EQ(w.data()[w.data().size() - 4], 7);  // the pivot's, last
   base::ByteReader r(w.data());
   Light l2;
   l2.read(r);
@@ -152,6 +156,8 @@ TEST(Map, ObjectRecordsRoundTrip) {
   EXPECT_EQ(p2.link, "a/b.txt");
   ASSERT_EQ(p2.recordCount, 1);
   EXPECT_EQ(p2.records[0]->value, "v");
+  EXPECT_EQ(l2.selected, 1);
+  EXPECT_EQ(p2.selected, 7);
 }
 
 TEST(Map, HugeSizesAreRefusedNotAllocated) {

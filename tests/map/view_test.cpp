@@ -100,7 +100,7 @@ TEST(MapView, DrawPassesRunInOrderAndLeaveTheirStates) {
   auto light = Light::createLight(100, 50, 0, 255.9f, 0, 12.5f);
   light->range = 10;
   m->addLight(light);
-  view.selectedLight = light.get();
+  light->selected = 1;
   m->addPivot(Pivot::createPivot(20, 30, 0));
   view.zoom = 2;
   view.scrollX = -150, view.scrollY = -100;
@@ -214,6 +214,7 @@ TEST(MapView, DrawingWritesNothing) {
   auto made = Map::create(30, 20, 2, 16, 16);
   made->fillLayer(0, imageTile());
   auto light = Light::createLight(40, 40, 0, 255, 255, 255);
+  light->selected = 1;
   made->addLight(light);
   made->addPivot(Pivot::createPivot(60, 60, 0));
   const Map& m = *made;
@@ -223,7 +224,6 @@ TEST(MapView, DrawingWritesNothing) {
     view.zoom = zoom;
     view.markCell(m, 1, 1);
     view.hover = CellPoint{2, 2};
-    view.selectedLight = light.get();
     const ViewState& shown = view;
     RecordingSurface first(400, 300), second(400, 300);
     draw(m, shown, first);

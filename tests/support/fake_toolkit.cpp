@@ -237,8 +237,8 @@ void FakeToolkit::key(std::int32_t key, unsigned modifiers) {
 }
 
 std::string FakeToolkit::fileRequester(std::string_view title, std::string_view filter, platform::FileMode mode,
-                                       std::string_view) {
-  fileRequests.push_back({std::string(title), std::string(filter), mode});
+                                       std::string_view initialPath) {
+  fileRequests.push_back({std::string(title), std::string(filter), mode, std::string(initialPath)});
   if (fileAnswers.empty()) return "";
   std::string answer = fileAnswers.front();
   fileAnswers.pop_front();

@@ -157,6 +157,7 @@ class FakeToolkit : public platform::Toolkit {
   struct FileRequest {
     std::string title, filter;
     platform::FileMode mode;
+    std::string initialPath = {};
   };
   std::vector<FileRequest> fileRequests;
   std::deque<std::optional<platform::Colour>> colourAnswers;  // nullopt: cancelled

@@ -12,6 +12,11 @@ namespace vorlane::tool {
 
 namespace {
 
+std::string leafOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 struct ImportArgs {
   std::string input, output;
   bool lossy = false;
@@ -26,7 +31,12 @@ int runImport(const ImportArgs& a) {
     base::ConsoleCapture quiet;
     imported = formats::importMapFile(a.input, {a.lossy});
   }
-  if (!imported) return failWhole(imported.error());
+  if (!imported) {
+    // A map refused for what a project cannot hold can still come in, or be lit as it is.
+    if (imported.error().find(formats::kCannotHold) == std::string::npos) return failWhole(imported.error());
+    return failWhole(imported.error() + "\nTo go on, import it with --lossy (what is listed is left out), or light it "
+                     "in place with: vorlane-tool bake " + a.input + " -o OUT/" + leafOf(a.input));
+  }
   auto status = io::writeFileAtomically(a.output, [&](base::ByteWriter& out) {
     io::saveMap(*imported->map, out);
     io::writeTilesetSection(imported->tilesets, out);
