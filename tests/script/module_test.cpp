@@ -107,6 +107,30 @@ TEST_F(ScriptTest, LightsPivotsAndRecordsAreTheMapsOwn) {
   EXPECT_EQ(m->pivots[0]->recordCount, map::kMaxRecords);
 }
 
+// What a file holds comes back through a script as it was: every object's selected flag,
+// and text beyond Latin-1, byte for byte.
+TEST_F(ScriptTest, LoadAndSaveKeepSelectedFlagsAndTextBeyondLatin1) {
+  auto m = map::Map::create(2, 2, 1, 8, 8);
+  for (std::int32_t flag : {1, 0, 1}) {
+    auto light = scenes::light(4, 4, 0, 50);
+    light->selected = flag;
+    m->addLight(light);
+  }
+  auto pivot = map::Pivot::createPivot(3, 3, 0);
+  pivot->link = "\xE5\x9C\xB0\xE5\x9B\xBE/next.vorl";
+  pivot->addRecord("caf\xC3\xA9 \xE2\x82\xAC", "\xC3\xAF\xC2\xBB\xC2\xBF");
+  pivot->selected = 1;
+  m->addPivot(pivot);
+  ASSERT_TRUE(io::saveProjectFile(dir.file("in.vorl"), *m, {}));
+  EXPECT_EQ(run("local m = vorlane.load(dir .. '/in.vorl')\n"
+                "local l, p = m:lights(), m:pivots()[1]\n"
+                "print(l[1].selected, l[2].selected, l[3].selected, p.selected)\n"
+                "print(p.link, p:records()[1].name, p:records()[1].value)\n"
+                "vorlane.save(dir .. '/out.vorl', m)"),
+            (std::vector<std::string>{"1\t0\t1\t1", "\xE5\x9C\xB0\xE5\x9B\xBE/next.vorl\tcaf\xC3\xA9 \xE2\x82\xAC\t\xC3\xAF\xC2\xBB\xC2\xBF"}));
+  EXPECT_EQ(test::readFile(dir.file("out.vorl")), test::readFile(dir.file("in.vorl")));
+}
+
 TEST_F(ScriptTest, SaveExportAndLoadWriteAndReadWhatTheEditorDoes) {
   auto m = scenes::makeScene({5, 4, 2, 8, 8, {1.0, 0.5}, {{8, 8}}, 3});
   m->addLight(scenes::light(12, 9, 1, 80));
