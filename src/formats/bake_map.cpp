@@ -206,6 +206,10 @@ base::Result<Notes> bakeMapFile(const std::string& input, const std::string& out
     return base::Error{output + ": " + status.error()};
   }
   Notes notes = imported->notes;
+  if (source.lights.empty())
+    notes.push_back(std::string(kWarning) +
+                    "no light in the map: every tile comes out black; add a point object of type light "
+                    "(vorlane-tool bake --help shows one)");
   notes.push_back(std::to_string(atlas.size()) + " lit tiles in " + std::to_string(pages->size()) + " atlas" +
                   (pages->size() == 1 ? "" : "es"));
   return notes;

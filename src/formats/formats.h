@@ -50,6 +50,8 @@ struct ExportOptions {
 
 // Notes on what an export changed (for example tiles resampled to the cell size).
 using Notes = std::vector<std::string>;
+// A note that starts with this asks the user to look at the file.
+inline constexpr std::string_view kWarning = "warning: ";
 
 using ReadFn = base::Result<Imported> (*)(const std::string& path, const ImportOptions& options);
 using WriteFn = base::Result<Notes> (*)(const std::string& path, const map::Map& map, const ExportOptions& options);

@@ -53,10 +53,19 @@ struct TilesetSource {
 
 struct ObjectSource {
   std::string name, type;
+  std::int64_t id = 0;
   float x = 0, y = 0;
+  // From (x, y) to the middle of what the object draws (rotation applied): a light drawn as
+  // an ellipse around a lamp shines from the lamp.
+  float centreDx = 0, centreDy = 0;
   bool point = false;
   std::vector<Property> properties;
 };
+
+// The offset from an object's (x, y) to the middle of its shape: a box of w × h from its
+// top-left (from its bottom-left for a tile object), or of the points' bounds, turned by
+// `rotation` degrees clockwise about (x, y).
+void setCentre(ObjectSource& object, float left, float top, float right, float bottom, float rotation);
 
 // Resolves a path written in a file of `folder`.
 std::string resolvePath(const std::string& folder, const std::string& path);
@@ -88,6 +97,8 @@ class Builder {
   void leaveOut(const std::string& what);
   // Something read otherwise than the file says, with nothing lost.
   void note(const std::string& what);
+  // Something in the file that is likely a mistake (a misspelt light); said once.
+  void warn(const std::string& what) { note(std::string(kWarning) + what); }
 
  private:
   // Tiles this import makes: written (cut, flagged) until the map is done.
@@ -132,6 +143,9 @@ class Builder {
   std::vector<std::vector<std::uint32_t>> layers_;  // the GIDs of each layer, row by row
   // Flipped copies of tiles by GID with its flip bits, made once.
   std::map<std::uint32_t, tiles::TilePtr> flipped_;
+  // Warnings about one object: its name, or its id when it has none.
+  static std::string objectName(const ObjectSource& object);
+  void warnAboutLight(const ObjectSource& object);
   std::int64_t originColumn_ = 0, originRow_ = 0;
   std::vector<std::string> notes_;
   std::int32_t layersRead_ = 0;

@@ -321,8 +321,33 @@ class TmjReader {
       object.x = floatField(o, "x") + offsetX;
       object.y = floatField(o, "y") + offsetY;
       object.point = intField(o, "point", 0) != 0 && !field(o, "gid") && !field(o, "template");
+      object.id = intField(o, "id", 0);
+      placeCentre(o, object);
       object.properties = readProperties(o, folder_);
       check(builder_.addObject(object, layer));
+    }
+  }
+
+  // Polygons and polylines by the bounds of their points; tile objects stand on (x, y).
+  static void placeCentre(const json& o, ObjectSource& object) {
+    const float w = floatField(o, "width"), h = floatField(o, "height"), rotation = floatField(o, "rotation");
+    const json* points = field(o, "polygon") ? field(o, "polygon") : field(o, "polyline");
+    if (points && points->is_array()) {
+      float box[4] = {0, 0, 0, 0};
+      bool first = true;
+      for (const json& p : *points) {
+        const float x = floatField(p, "x"), y = floatField(p, "y");
+        box[0] = first ? x : std::min(box[0], x);
+        box[1] = first ? y : std::min(box[1], y);
+        box[2] = first ? x : std::max(box[2], x);
+        box[3] = first ? y : std::max(box[3], y);
+        first = false;
+      }
+      setCentre(object, box[0], box[1], box[2], box[3], rotation);
+    } else if (field(o, "gid")) {
+      setCentre(object, 0, -h, w, 0, rotation);
+    } else if (intField(o, "point", 0) == 0) {
+      setCentre(object, 0, 0, w, h, rotation);
     }
   }
 

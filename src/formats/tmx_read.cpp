@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 
 #include "formats/tiled_import.h"
 #include "formats/tiled_read.h"
@@ -280,8 +281,37 @@ class TmxReader {
       object.x = floatAttr(o, "x") + offsetX;
       object.y = floatAttr(o, "y") + offsetY;
       object.point = o.child("point") && !o.attribute("gid") && !o.attribute("template");
+      object.id = o.attribute("id").as_llong();
+      placeCentre(o, object);
       object.properties = readProperties(o, folder_);
       check(builder_.addObject(object, layer));
+    }
+  }
+
+  // Polygons and polylines by the bounds of their points; tile objects stand on (x, y).
+  static void placeCentre(pugi::xml_node o, ObjectSource& object) {
+    const float w = floatAttr(o, "width"), h = floatAttr(o, "height"), rotation = floatAttr(o, "rotation");
+    pugi::xml_node points = o.child("polygon") ? o.child("polygon") : o.child("polyline");
+    if (points) {
+      float box[4] = {0, 0, 0, 0};
+      bool first = true;
+      std::stringstream words(points.attribute("points").value());
+      for (std::string pair; words >> pair;) {
+        const auto comma = pair.find(',');
+        if (comma == std::string::npos) continue;
+        const float x = parseNumber(pair.substr(0, comma), where(points, "points"));
+        const float y = parseNumber(pair.substr(comma + 1), where(points, "points"));
+        box[0] = first ? x : std::min(box[0], x);
+        box[1] = first ? y : std::min(box[1], y);
+        box[2] = first ? x : std::max(box[2], x);
+        box[3] = first ? y : std::max(box[3], y);
+        first = false;
+      }
+      setCentre(object, box[0], box[1], box[2], box[3], rotation);
+    } else if (o.attribute("gid")) {
+      setCentre(object, 0, -h, w, 0, rotation);
+    } else if (!o.child("point")) {
+      setCentre(object, 0, 0, w, h, rotation);
     }
   }
 
