@@ -3,6 +3,7 @@
 // in both directions, and a PNG picture of the map. The tool's --format and the editor's
 // requester filters come from the table.
 #include <cstdint>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,6 +32,13 @@ struct Imported {
   std::int64_t originColumn = 0, originRow = 0;
   // One past the last GID any tileset gives.
   std::uint64_t gidEnd = 1;
+  // With ImportOptions::keepGids: the animated tiles by GID (flip bits stripped), each
+  // frame's tile with its GID and duration; animations whose frames name no tile are left out.
+  struct AnimationFrame {
+    std::uint32_t gid = 0, milliseconds = 0;
+    tiles::TilePtr tile;
+  };
+  std::map<std::uint32_t, std::vector<AnimationFrame>> animations;
 };
 
 struct ImportOptions {

@@ -312,6 +312,10 @@ base::Status Builder::addTileEntries(const TilesetSource& source, const std::str
     if (entry.id >= made.size() || !made[entry.id]) continue;  // an entry for no tile says nothing drawn
     tiles::Tile& tile = *made[entry.id];
     if (entry.animated) leaveOut("tile animations (tiles show their own image)");
+    if (!entry.frames.empty()) {
+      auto& frames = animations_[source.firstGid + entry.id];
+      for (const auto& [id, milliseconds] : entry.frames) frames.emplace_back(source.firstGid + id, milliseconds);
+    }
     if (entry.shapes) leaveOut("the collision shapes of tiles");
     if (entry.classed) leaveOut("the classes of tiles");
     for (const Property& p : entry.properties) {
@@ -469,6 +473,18 @@ base::Status Builder::addObject(const ObjectSource& object, std::int32_t layer) 
   return base::success();
 }
 
+void Builder::addAnimations(Imported& imported) const {
+  for (const auto& [gid, frames] : animations_) {
+    std::vector<Imported::AnimationFrame> made;
+    for (const auto& [frame, milliseconds] : frames) {
+      const tiles::TilePtr* tile = lookup(frame);
+      if (!tile || !(*tile)->image) break;
+      made.push_back({frame, milliseconds, *tile});
+    }
+    if (made.size() == frames.size() && lookup(gid)) imported.animations.emplace(gid, std::move(made));
+  }
+}
+
 base::Result<Imported> Builder::finish() {
   if (!leftOut_.empty() && !options_.lossy) {
     std::string message = kCannotHold;
@@ -516,11 +532,12 @@ base::Result<Imported> Builder::finish() {
         }
         if (last) m.cells[c] = *last;
       }
-  Imported imported{std::move(map_), std::move(tilesets_), {}, std::move(notes_), {}, originColumn_, originRow_, 1};
+  Imported imported{std::move(map_), std::move(tilesets_), {}, std::move(notes_), {}, originColumn_, originRow_, 1, {}};
   if (options_.keepGids) imported.gids = std::move(layers_);
   std::vector<std::vector<std::uint32_t>>().swap(layers_);
   for (const Range& r : ranges_) imported.gidEnd = std::max<std::uint64_t>(imported.gidEnd, r.first + std::uint64_t{r.tiles.size()});
   for (const auto& [item, count] : leftOut_) imported.leftOut.push_back(item);
+  if (options_.keepGids) addAnimations(imported);
   return imported;
 }
 

@@ -33,6 +33,7 @@ struct TileEntry {
   std::string image;  // resolved path, collections only
   std::vector<Property> properties;
   bool animated = false;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> frames;  // local tile id, milliseconds
   bool shapes = false;  // collision shapes
   bool classed = false;  // a class (type) of its own
 };
@@ -135,6 +136,8 @@ class Builder {
   // estimate when the tiles so far would not fit in memory.
   base::Status reserve(std::uint64_t tiles, std::int64_t width, std::int64_t height, platform::ImageSize source);
   base::Status cut(const Cuts& cuts);
+  // The animations whose frames are all tiles of the map, for a bake to light.
+  void addAnimations(Imported& imported) const;
 
   ImportOptions options_;
   map::MapPtr map_;
@@ -143,6 +146,8 @@ class Builder {
   std::vector<std::vector<std::uint32_t>> layers_;  // the GIDs of each layer, row by row
   // Flipped copies of tiles by GID with its flip bits, made once.
   std::map<std::uint32_t, tiles::TilePtr> flipped_;
+  // Animated tiles by GID: each frame's GID and duration.
+  std::map<std::uint32_t, std::vector<std::pair<std::uint32_t, std::uint32_t>>> animations_;
   // Warnings about one object: its name, or its id when it has none.
   static std::string objectName(const ObjectSource& object);
   void warnAboutLight(const ObjectSource& object);

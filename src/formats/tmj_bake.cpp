@@ -92,8 +92,10 @@ Json litTileset(const LitAtlas::Page& page, std::uint32_t firstGid, const std::s
              {"tileheight", atlas.tileHeight()}, {"tilewidth", atlas.tileWidth()}};
   Json tiles = Json::array();
   for (std::int32_t i = 0; i < page.count; ++i) {
-    const Json* original = sources.find(atlas.sourceGid(page.first + static_cast<std::size_t>(i)));
-    if (!original || !original->is_object()) continue;
+    const std::size_t index = page.first + static_cast<std::size_t>(i);
+    const Json* found = sources.find(atlas.sourceGid(index));
+    const Json none = Json::object();
+    const Json* original = found && found->is_object() ? found : &none;
     Json tile = {{"id", i}};
     for (const char* key : {"type", "class", "probability", "objectgroup"})
       if (original->contains(key)) tile[key] = (*original)[key];
@@ -104,6 +106,9 @@ Json litTileset(const LitAtlas::Page& page, std::uint32_t firstGid, const std::s
         if (!(p.is_object() && p.contains("name") && p["name"] == "normalmap")) props.push_back(p);
       if (!props.empty()) tile["properties"] = props;
     }
+    // The lit frames, by their ids on the animated tile's own page.
+    for (const LitAtlas::Frame& f : atlas.animation(index))
+      tile["animation"].push_back({{"tileid", f.tile - page.first}, {"duration", f.milliseconds}});
     if (tile.size() > 1) tiles.push_back(std::move(tile));
   }
   if (!tiles.empty()) ts["tiles"] = std::move(tiles);

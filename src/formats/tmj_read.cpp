@@ -130,6 +130,12 @@ TilesetSource readTileset(const json& node, const std::string& folder) {
     if (const std::string image = stringField(t, "image"); !image.empty()) entry.image = resolvePath(folder, image);
     entry.properties = readProperties(t, folder);
     entry.animated = field(t, "animation") != nullptr;
+    for (const json& f : arrayField(t, "animation")) {
+      const std::int64_t tile = intField(f, "tileid", 0), duration = intField(f, "duration", 0);
+      if (tile < 0 || tile > UINT32_MAX || duration < 0 || duration > UINT32_MAX)
+        refuse("tileset '" + source.name + "': a frame of tile " + std::to_string(id) + " is out of range");
+      entry.frames.emplace_back(static_cast<std::uint32_t>(tile), static_cast<std::uint32_t>(duration));
+    }
     entry.shapes = field(t, "objectgroup") != nullptr;
     entry.classed = !stringField(t, "type").empty() || !stringField(t, "class").empty();
     source.tiles.push_back(std::move(entry));
@@ -152,7 +158,7 @@ TilesetSource readTileset(const json& node, const std::string& folder) {
       if (types && types->is_object() && types->contains(key)) owner["propertytypes"] = (*types)[key];
       const std::uint32_t id = tileIdKey(key, source.name);
       auto it = std::find_if(source.tiles.begin(), source.tiles.end(), [&](const TileEntry& e) { return e.id == id; });
-      if (it == source.tiles.end()) it = source.tiles.insert(source.tiles.end(), TileEntry{id, "", {}, false, false, false});
+      if (it == source.tiles.end()) it = source.tiles.insert(source.tiles.end(), TileEntry{id, "", {}, false, {}, false, false});
       for (Property& p : readProperties(owner, folder)) it->properties.push_back(std::move(p));
     }
   }

@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include <cstring>
+#include <span>
 #include <map>
 #include <memory>
 
@@ -72,6 +73,16 @@ class SourceTiles {
   std::map<std::uint32_t, std::map<std::uint32_t, pugi::xml_node>> tiles_;
 };
 
+// The lit frames, by their ids on the animated tile's own page.
+void addAnimation(pugi::xml_node tile, std::span<const LitAtlas::Frame> frames, const LitAtlas::Page& page) {
+  pugi::xml_node animation = tile.append_child("animation");
+  for (const LitAtlas::Frame& f : frames) {
+    pugi::xml_node frame = animation.append_child("frame");
+    frame.append_attribute("tileid") = static_cast<unsigned long long>(f.tile - page.first);
+    frame.append_attribute("duration") = f.milliseconds;
+  }
+}
+
 void addTileset(pugi::xml_node ts, const LitAtlas::Page& page, std::uint32_t firstGid, const std::string& name,
                 const LitAtlas& atlas, const SourceTiles& sources) {
   ts.append_attribute("firstgid") = firstGid;
@@ -85,8 +96,10 @@ void addTileset(pugi::xml_node ts, const LitAtlas::Page& page, std::uint32_t fir
   image.append_attribute("width") = page.width;
   image.append_attribute("height") = page.height;
   for (std::int32_t i = 0; i < page.count; ++i) {
-    const pugi::xml_node original = sources.find(atlas.sourceGid(page.first + static_cast<std::size_t>(i)));
-    if (!original) continue;
+    const std::size_t index = page.first + static_cast<std::size_t>(i);
+    const pugi::xml_node original = sources.find(atlas.sourceGid(index));
+    const std::span<const LitAtlas::Frame> frames = atlas.animation(index);
+    if (!original && frames.empty()) continue;
     pugi::xml_node tile = ts.append_child("tile");
     tile.append_attribute("id") = i;
     for (const char* a : {"type", "class", "probability"})
@@ -102,6 +115,7 @@ void addTileset(pugi::xml_node ts, const LitAtlas::Page& page, std::uint32_t fir
       if (!copy.first_child()) tile.remove_child(copy);
     }
     if (pugi::xml_node shapes = original.child("objectgroup")) tile.append_copy(shapes);
+    if (!frames.empty()) addAnimation(tile, frames, page);
     if (!tile.first_child() && !tile.first_attribute().next_attribute()) ts.remove_child(tile);
   }
 }

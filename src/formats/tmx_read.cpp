@@ -84,6 +84,12 @@ TilesetSource readTileset(pugi::xml_node node, const std::string& folder) {
     imageOf(t, entry.image, nullptr);
     entry.properties = readProperties(t, folder);
     entry.animated = static_cast<bool>(t.child("animation"));
+    for (pugi::xml_node f : t.child("animation").children("frame")) {
+      const std::int64_t tile = intAttr(f, "tileid", 0), duration = intAttr(f, "duration", 0);
+      if (tile < 0 || tile > UINT32_MAX || duration < 0 || duration > UINT32_MAX)
+        refuse("tileset '" + source.name + "': a frame of tile " + std::to_string(id) + " is out of range");
+      entry.frames.emplace_back(static_cast<std::uint32_t>(tile), static_cast<std::uint32_t>(duration));
+    }
     entry.shapes = static_cast<bool>(t.child("objectgroup"));
     entry.classed = *t.attribute("type").value() || *t.attribute("class").value();
     source.tiles.push_back(std::move(entry));

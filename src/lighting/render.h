@@ -169,6 +169,18 @@ using LitCells = std::function<void(std::size_t first, std::span<const tiles::Ti
 base::Result<Lit> render(const Snapshot& scene, const Settings& settings, const Progress& progress = {},
                          std::stop_token stop = {}, const LitCells& sink = {});
 
+// A tile to light as if it stood in cell (column, row) of `layer`: another picture of a cell,
+// such as a frame of the animation its tile shows.
+struct Placement {
+  const tiles::Tile* tile = nullptr;
+  std::int32_t column = 0, row = 0, layer = 0;
+};
+// Lights each placed tile (its image; no colour grid) as `lit`, the render of `scene` with
+// its settings, lit the cells: the same lights and shadow maps, so a tile placed where the
+// cell's own tile was comes out as the cell did. Null for a tile without image.
+base::Result<std::vector<tiles::TilePtr>> lightPlaced(const Snapshot& scene, const Lit& lit,
+                                                      std::span<const Placement> placed);
+
 // What a bake takes beyond the loaded map, in bytes, estimated before any work.
 struct MemoryEstimate {
   std::uint64_t snapshot = 0;    // the renderer's copy of the cell table

@@ -4,6 +4,7 @@
 #include <pugixml.hpp>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -116,6 +117,101 @@ TEST(LightObjects, MistakesWarnNamingTheObject) {
       EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
     else
       EXPECT_NE(run.err.find(c.warning), std::string::npos) << run.err;
+  }
+}
+
+// A baked TMX map as a game reads it: the cells' GIDs, the lit tileset's tiles and pictures.
+struct LitMap {
+  std::vector<std::uint32_t> gids;
+  std::uint32_t firstGid = 0;
+  std::int32_t columns = 0;
+  platform::Image atlas;
+  pugi::xml_document doc;
+  pugi::xml_node tileset;
+
+  void read(const TempDir& dir, const std::string& file) {
+    ASSERT_TRUE(doc.load_file(dir.file(file).c_str()));
+    tileset = doc.child("map").child("tileset");
+    firstGid = tileset.attribute("firstgid").as_uint();
+    columns = tileset.attribute("columns").as_int();
+    std::stringstream csv(doc.child("map").child("layer").child("data").text().get());
+    for (std::string n; std::getline(csv, n, ',');) gids.push_back(static_cast<std::uint32_t>(std::stoul(n)));
+    auto decoded = platform::decodeByContent(vorlane::test::readFile(dir.file(tileset.child("image").attribute("source").value())));
+    ASSERT_TRUE(decoded);
+    atlas = decoded->image;
+  }
+  pugi::xml_node tile(std::uint32_t id) const { return tileset.find_child_by_attribute("tile", "id", std::to_string(id).c_str()); }
+  std::uint32_t idOf(std::size_t cell) const { return (gids[cell] & 0x1FFFFFFFu) - firstGid; }
+  // The 4 × 4 picture of a lit tile.
+  std::vector<std::uint8_t> picture(std::uint32_t id) const {
+    std::vector<std::uint8_t> out;
+    for (std::int32_t y = 0; y < 4; ++y) {
+      const std::uint8_t* row = atlas.at(static_cast<std::int32_t>(id) % columns * 4, static_cast<std::int32_t>(id) / columns * 4 + y);
+      out.insert(out.end(), row, row + 16);
+    }
+    return out;
+  }
+  // (tile id, duration) of each frame of a tile's animation.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> frames(std::uint32_t id) const {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+    for (pugi::xml_node f : tile(id).child("animation").children("frame"))
+      out.emplace_back(f.attribute("tileid").as_uint(), f.attribute("duration").as_uint());
+    return out;
+  }
+};
+
+std::string bakeArgs(const TempDir& dir, const std::string& in, const std::string& out) {
+  return "bake '" + dir.file(in) + "' -o '" + dir.file(out) + "' --quiet";
+}
+
+// An animated tile in two cells under one light: two lit animated tiles, each frame the bake
+// of that frame in that cell, the frames of the cell near the light brighter.
+TEST(AnimatedTiles, EachCellLitFrameByFrame) {
+  TempDir dir;
+  // Dim tiles of four shades, so that no lit channel reaches 255.
+  platform::Image image(16, 4);
+  for (std::int32_t y = 0; y < 4; ++y)
+    for (std::int32_t x = 0; x < 16; ++x) {
+      const std::uint8_t px[4] = {static_cast<std::uint8_t>(8 + 6 * (x / 4)), 10, static_cast<std::uint8_t>(4 + x % 4), 255};
+      std::memcpy(image.at(x, y), px, 4);
+    }
+  vorlane::test::writeFile(dir.file("grey.png"), vorlane::test::encodePng(image));
+  const std::string light = R"(<object id="1" type="light" x="1" y="2"><properties>)"
+                            R"(<property name="range" type="float" value="100"/></properties><point/></object>)";
+  // Cells 0 and 3 show the animated tile (GID 2), the second flipped; cell 1 a still tile.
+  writeText(dir.file("anim.tmx"), greyMap(4, "2,1,0,2147483650", light));
+  ASSERT_EQ(runTool(dir, bakeArgs(dir, "anim.tmx", "lit.tmx")).exitCode, 0);
+  LitMap lit;
+  lit.read(dir, "lit.tmx");
+  ASSERT_EQ(lit.gids.size(), 4u);
+  EXPECT_EQ(lit.gids[3] & 0xE0000000u, 0x80000000u);
+  const std::uint32_t near = lit.idOf(0), far = lit.idOf(3);
+  EXPECT_NE(near, far);
+  EXPECT_EQ(std::string(lit.tile(near).attribute("type").value()), "water");
+  const std::uint32_t durations[] = {100, 200, 300, 400};
+  for (std::uint32_t animated : {near, far}) {
+    const auto frames = lit.frames(animated);
+    ASSERT_EQ(frames.size(), 4u);
+    for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(frames[k].second, durations[k]);
+    EXPECT_EQ(frames[0].first, animated);  // the tile shows its first frame
+  }
+  EXPECT_TRUE(lit.frames(lit.idOf(1)).empty());
+  // Each frame is the bake of the map with that frame's tile in the cells.
+  const std::uint32_t frameTiles[] = {2, 3, 4, 1};
+  for (std::size_t k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    const std::string g = std::to_string(frameTiles[k]);
+    writeText(dir.file("still.tmx"), greyMap(4, g + ",1,0," + std::to_string(0x80000000u | frameTiles[k]), light,
+                                             R"(<tileset firstgid="1" name="grey" tilewidth="4" tileheight="4" tilecount="4" columns="4">)"
+                                             R"(<image source="grey.png" width="16" height="4"/></tileset>)"));
+    ASSERT_EQ(runTool(dir, bakeArgs(dir, "still.tmx", "still-lit.tmx")).exitCode, 0);
+    LitMap still;
+    still.read(dir, "still-lit.tmx");
+    const auto nearFrame = lit.picture(lit.frames(near)[k].first), farFrame = lit.picture(lit.frames(far)[k].first);
+    EXPECT_EQ(nearFrame, still.picture(still.idOf(0)));
+    EXPECT_EQ(farFrame, still.picture(still.idOf(3)));
+    EXPECT_NE(nearFrame, farFrame);
+    EXPECT_GT(nearFrame[0], farFrame[12]);  // near the light, red of the pixel nearest it
   }
 }
 
