@@ -7,6 +7,7 @@
 #include "formats/bake_map_atlas.h"
 #include "formats/flips.h"
 #include "formats/tiled_read.h"
+#include "formats/tile_syntax.h"
 #include "platform/files.h"
 
 namespace vorlane::formats::tiled {
@@ -59,8 +60,8 @@ class SourceTiles {
       if (isText(t, "source")) {
         auto bytes = platform::readWholeFile(resolvePath(folder, t["source"].get<std::string>()), kMaxMapFileBytes);
         if (!bytes) continue;
-        node = Json::parse(bytes->begin(), bytes->end(), nullptr, false);  // an XML tileset gives nothing to copy
-        if (node.is_discarded()) continue;
+        node = Json::parse(bytes->begin(), bytes->end(), nullptr, false);
+        if (node.is_discarded()) node = fromXml(*bytes);
       }
       auto& byId = tiles_[firstGid];
       if (!node.is_object() || !node.contains("tiles")) continue;
@@ -73,6 +74,15 @@ class SourceTiles {
       }
     }
   }
+  // A .tsx tileset's tiles, as a TSJ file holds them.
+  static Json fromXml(const std::vector<std::uint8_t>& bytes) {
+    pugi::xml_document doc;
+    if (!doc.load_buffer(bytes.data(), bytes.size())) return Json();
+    Json tiles = Json::array();
+    for (pugi::xml_node tile : doc.child("tileset").children("tile")) tiles.push_back(tileAsJson(tile));
+    return {{"tiles", std::move(tiles)}};
+  }
+
   const Json* find(std::uint32_t gid) const {
     auto it = tiles_.upper_bound(gid);
     if (it == tiles_.begin()) return nullptr;

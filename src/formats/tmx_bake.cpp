@@ -10,6 +10,7 @@
 #include "formats/bake_map_atlas.h"
 #include "formats/flips.h"
 #include "formats/tiled_read.h"
+#include "formats/tile_syntax.h"
 #include "platform/files.h"
 
 namespace vorlane::formats::tiled {
@@ -51,9 +52,16 @@ class SourceTiles {
         const std::string path = resolvePath(folder, t.attribute("source").value());
         auto bytes = platform::readWholeFile(path, kMaxMapFileBytes);
         auto doc = std::make_unique<pugi::xml_document>();
-        // A JSON tileset under a TMX map, or one that fails now, gives nothing to copy.
-        if (!bytes || !doc->load_buffer(bytes->data(), bytes->size())) continue;
-        node = doc->child("tileset");
+        if (!bytes) continue;  // a tileset that fails now gives nothing to copy
+        if (doc->load_buffer(bytes->data(), bytes->size())) {
+          node = doc->child("tileset");
+        } else {
+          // A .tsj tileset: its tiles as a TSX file holds them.
+          const auto json = nlohmann::ordered_json::parse(bytes->begin(), bytes->end(), nullptr, false);
+          node = doc->append_child("tileset");
+          if (json.is_object() && json.contains("tiles") && json["tiles"].is_array())
+            for (const auto& tile : json["tiles"]) appendTileAsXml(node, tile);
+        }
         docs_.push_back(std::move(doc));
       }
       auto& byId = tiles_[firstGid];

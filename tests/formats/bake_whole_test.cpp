@@ -11,6 +11,7 @@
 
 #include "formats/formats.h"
 #include "formats/samples.h"
+#include "formats/tile_syntax.h"
 #include "platform/decode.h"
 #include "support/tool_run.h"
 
@@ -22,6 +23,11 @@ using vorlane::test::runTool;
 
 void writeText(const std::string& path, const std::string& text) {
   vorlane::test::writeFile(path, std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+std::string readText(const std::string& path) {
+  const auto bytes = vorlane::test::readFile(path);
+  return std::string(bytes.begin(), bytes.end());
 }
 
 // Four 4 × 4 tiles of plain grey with flat normals: whatever differs in a lit tile came
@@ -212,6 +218,78 @@ TEST(AnimatedTiles, EachCellLitFrameByFrame) {
     EXPECT_EQ(farFrame, still.picture(still.idOf(3)));
     EXPECT_NE(nearFrame, farFrame);
     EXPECT_GT(nearFrame[0], farFrame[12]);  // near the light, red of the pixel nearest it
+  }
+}
+
+// The fence tile's class, property and shapes reach its lit tile whatever the syntax of the
+// map and of its tileset file.
+TEST(LitTileShapes, KeptAcrossSyntaxes) {
+  TempDir dir;
+  writeGreyTiles(dir);
+  writeText(dir.file("fence.tsx"),
+            R"(<?xml version="1.0" encoding="UTF-8"?><tileset version="1.10" name="grey" tilewidth="4" tileheight="4" )"
+            R"(tilecount="4" columns="4"><image source="grey.png" width="16" height="4"/>)"
+            R"(<tile id="2" type="fence"><properties><property name="solid" type="bool" value="true"/></properties>)"
+            R"(<objectgroup draworder="index"><object id="1" x="0" y="0" width="4" height="2"/>)"
+            R"(<object id="2" x="1" y="1"><polygon points="0,0 2,0 1,2"/></object></objectgroup></tile></tileset>)");
+  writeText(dir.file("fence.tsj"),
+            R"({"type":"tileset","name":"grey","tilewidth":4,"tileheight":4,"tilecount":4,"columns":4,"image":"grey.png",)"
+            R"("imagewidth":16,"imageheight":4,"tiles":[{"id":2,"type":"fence","properties":[{"name":"solid","type":"bool","value":true}],)"
+            R"("objectgroup":{"draworder":"index","name":"","objects":[{"id":1,"x":0,"y":0,"width":4,"height":2,"rotation":0,)"
+            R"("name":"","type":"","visible":true},{"id":2,"x":1,"y":1,"width":0,"height":0,"rotation":0,"name":"","type":"",)"
+            R"("visible":true,"polygon":[{"x":0,"y":0},{"x":2,"y":0},{"x":1,"y":2}]}],"opacity":1,"type":"objectgroup",)"
+            R"("visible":true,"x":0,"y":0}}]})");
+  const std::string light = R"(<object id="1" type="light" x="1" y="2"><point/></object>)";
+  auto tmj = [](const std::string& source) {
+    return R"({"type":"map","orientation":"orthogonal","renderorder":"right-down","width":2,"height":1,"tilewidth":4,)"
+           R"("tileheight":4,"infinite":false,"tilesets":[{"firstgid":1,"source":")" + source + R"("}],)"
+           R"("layers":[{"type":"tilelayer","name":"Ground","width":2,"height":1,"data":[1,3]},)"
+           R"({"type":"objectgroup","name":"Lamps","objects":[{"id":1,"type":"light","x":1,"y":2,"point":true}]}]})";
+  };
+  struct Case {
+    const char* map;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"tsx.tmx", greyMap(2, "1,3", light, R"(<tileset firstgid="1" source="fence.tsx"/>)")},
+      {"tsj.tmx", greyMap(2, "1,3", light, R"(<tileset firstgid="1" source="fence.tsj"/>)")},
+      {"tsx.tmj", tmj("fence.tsx")},
+      {"tsj.tmj", tmj("fence.tsj")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.map);
+    writeText(dir.file(c.map), c.text);
+    const std::string out = std::string("lit-") + c.map;
+    auto run = runTool(dir, bakeArgs(dir, c.map, out));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    // The fence's lit tile, as the same JSON whichever the syntax.
+    nlohmann::ordered_json fence;
+    pugi::xml_document doc;
+    if (doc.load_file(dir.file(out).c_str())) {
+      LitMap lit;
+      lit.read(dir, out);
+      pugi::xml_node tile = lit.tile(lit.idOf(1));
+      ASSERT_TRUE(tile);
+      fence = tiled::tileAsJson(tile);
+      EXPECT_FALSE(lit.tile(lit.idOf(0)));
+    } else {
+      const auto map = nlohmann::ordered_json::parse(readText(dir.file(out)));
+      const auto& tileset = map["tilesets"][0];
+      const std::uint32_t id = map["layers"][0]["data"][1].get<std::uint32_t>() - tileset["firstgid"].get<std::uint32_t>();
+      for (const auto& t : tileset["tiles"])
+        if (t["id"] == id) fence = t;
+    }
+    EXPECT_EQ(fence.value("type", ""), "fence") << fence.dump();
+    ASSERT_TRUE(fence.contains("properties")) << fence.dump();
+    EXPECT_EQ(fence["properties"][0]["name"], "solid");
+    EXPECT_EQ(fence["properties"][0]["value"], true);
+    ASSERT_TRUE(fence.contains("objectgroup")) << fence.dump();
+    const auto& objects = fence["objectgroup"]["objects"];
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(objects[0]["width"], 4);
+    EXPECT_EQ(objects[0]["height"], 2);
+    ASSERT_EQ(objects[1]["polygon"].size(), 3u);
+    EXPECT_EQ(objects[1]["polygon"][2]["y"], 2);
   }
 }
 
