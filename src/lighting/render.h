@@ -50,7 +50,8 @@ using Progress = std::function<void(float)>;
 
 // Lighting beyond the defined one; the defaults leave every byte as it is.
 struct Options {
-  // Added to each lit channel (red, green, blue) before clamping.
+  // Light that reaches every pixel (red, green, blue, 0..255): a channel gains the pixel's
+  // colour times ambient / 255, added to what the lights give before clamping.
   std::array<std::int32_t, 3> ambient{0, 0, 0};
   // Replaces kIntensity in the channel product.
   float intensity = kIntensity;

@@ -130,16 +130,18 @@ const ShadeTable shadeTable;
   }
 }
 
-// Int(colour × (sum / 255 × intensity)) + ambient, clamped to 0..255, for every pixel and
-// channel. Int gives INT32_MIN for a product that is not a number or lies beyond the 32-bit
-// range, which ends as 0; a product within it can be bounded to ±512 first, as the ambient
-// is 0..255 and the clamp keeps only 0..255.
-inline std::uint32_t channel(std::uint32_t colour, int k, float sum, float intensity, std::int32_t ambient) {
-  const float v = byteOf(colour, k) * (sum / 255.0f * intensity);
+// Int(colour × (sum / 255 × intensity) + colour × ambient / 255), clamped to 0..255, for
+// every pixel and channel: the ambient light lights the tile's colour as the lights do, and
+// with none the sum is the lights' alone (adding 0 changes no value Int gives). Int gives
+// INT32_MIN for a value that is not a number or lies beyond the 32-bit range, which ends as
+// 0; a value within it can be bounded to ±512 first, as the clamp keeps only 0..255.
+inline std::uint32_t channel(std::uint32_t colour, int k, float sum, float intensity, float ambient) {
+  const float c = byteOf(colour, k);
+  const float v = c * (sum / 255.0f * intensity) + c * ambient;
   const bool inRange = (v >= -2147483648.0f) & (v < 2147483648.0f);
   const float low = v < -512.0f ? -512.0f : v;
   const float bounded = inRange ? (low > 512.0f ? 512.0f : low) : -512.0f;
-  const std::int32_t t = static_cast<std::int32_t>(bounded) + ambient;
+  const auto t = static_cast<std::int32_t>(bounded);
   return static_cast<std::uint32_t>(t < 0 ? 0 : (t > 255 ? 255 : t)) << (8 * k);
 }
 
@@ -151,7 +153,8 @@ inline std::uint32_t channel(std::uint32_t colour, int k, float sum, float inten
   const float* __restrict b = s.b.data();
   std::uint32_t* __restrict lit = s.lit.data();
   const float intensity = tone.intensity;
-  const std::int32_t ambientR = tone.ambient[0], ambientG = tone.ambient[1], ambientB = tone.ambient[2];
+  const float ambientR = static_cast<float>(tone.ambient[0]) / 255.0f, ambientG = static_cast<float>(tone.ambient[1]) / 255.0f,
+              ambientB = static_cast<float>(tone.ambient[2]) / 255.0f;
 #pragma omp simd
   for (std::size_t p = 0; p < n; ++p) {
     lit[p] = channel(colour[p], 0, r[p], intensity, ambientR) | channel(colour[p], 1, g[p], intensity, ambientG) |

@@ -293,6 +293,33 @@ TEST(LitTileShapes, KeptAcrossSyntaxes) {
   }
 }
 
+// Ambient light lights the tiles' colours: at full, with no light, a tile bakes as drawn.
+TEST(Ambient, LightsTheTilesColours) {
+  TempDir dir;
+  platform::Image image(16, 4);
+  for (std::size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = static_cast<std::uint8_t>(i % 4 == 3 ? 255 : 3 * i);
+  vorlane::test::writeFile(dir.file("grey.png"), vorlane::test::encodePng(image));
+  writeText(dir.file("map.tmx"), greyMap(2, "1,3", ""));
+  struct Case {
+    const char* ambient;
+    int scale;  // of 255
+  };
+  for (const Case& c : {Case{"255,255,255", 255}, Case{"0,0,0", 0}}) {
+    SCOPED_TRACE(c.ambient);
+    ASSERT_EQ(runTool(dir, bakeArgs(dir, "map.tmx", "lit.tmx") + " --ambient " + c.ambient).exitCode, 0);
+    LitMap lit;
+    lit.read(dir, "lit.tmx");
+    for (std::size_t cell = 0; cell < 2; ++cell) {
+      const auto picture = lit.picture(lit.idOf(cell));
+      const std::int32_t left = cell == 0 ? 0 : 8;
+      for (std::int32_t y = 0; y < 4; ++y)
+        for (std::int32_t x = 0; x < 4; ++x)
+          for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(picture[static_cast<std::size_t>((y * 4 + x) * 4 + k)], image.at(left + x, y)[k] * c.scale / 255);
+    }
+  }
+}
+
 TEST(LightObjects, BakeHelpShowsTheLightObject) {
   TempDir dir;
   auto run = runTool(dir, "bake --help");

@@ -166,7 +166,7 @@ void addBakeCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--threads", o->threads, "Most threads to render with (default: every core this process may run on)")
       ->check(wholeNumberFrom(1, kMaxThreads));
   cmd->add_flag("--quiet", o->quiet, "No console lines, no progress");
-  cmd->add_option("--ambient", o->ambient, "Ambient colour R,G,B (each 0 to 255) added to every lit pixel")
+  cmd->add_option("--ambient", o->ambient, "Ambient light R,G,B (each 0 to 255): lights every pixel's colour besides the lights (255,255,255 shows it unlit)")
       ->delimiter(',')
       ->expected(3)
       ->check(wholeNumberFrom(0, 255));
