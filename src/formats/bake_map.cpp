@@ -321,6 +321,9 @@ base::Result<Notes> bakeMapFile(const std::string& input, const std::string& out
     return base::Error{output + ": " + status.error()};
   }
   Notes notes = imported->notes;
+  if (imported->tileObjects > 0 || imported->imageLayers > 0)
+    notes.push_back(std::to_string(imported->tileObjects) + " tile objects and " + std::to_string(imported->imageLayers) +
+                    " image layers are left unlit, drawn from their own images as before");
   if (source.lights.empty())
     notes.push_back(std::string(kWarning) +
                     "no light in the map: every tile comes out black; add a point object of type light "

@@ -39,6 +39,8 @@ struct Imported {
     tiles::TilePtr tile;
   };
   std::map<std::uint32_t, std::vector<AnimationFrame>> animations;
+  // Objects drawn from tiles and image layers: a bake leaves them as they are, unlit.
+  std::size_t tileObjects = 0, imageLayers = 0;
 };
 
 struct ImportOptions {

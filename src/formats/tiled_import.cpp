@@ -422,6 +422,7 @@ base::Status Builder::addObject(const ObjectSource& object, std::int32_t layer) 
   std::string type = object.type;
   std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::tolower(c); });
   warnAboutLight(object);
+  if (object.tile) ++tileObjects_;
   if (type == "light") {
     float rgb[3] = {255, 255, 255};
     float range = 700;
@@ -532,7 +533,8 @@ base::Result<Imported> Builder::finish() {
         }
         if (last) m.cells[c] = *last;
       }
-  Imported imported{std::move(map_), std::move(tilesets_), {}, std::move(notes_), {}, originColumn_, originRow_, 1, {}};
+  Imported imported{std::move(map_), std::move(tilesets_), {}, std::move(notes_), {}, originColumn_, originRow_, 1, {},
+                    tileObjects_, imageLayers_};
   if (options_.keepGids) imported.gids = std::move(layers_);
   std::vector<std::vector<std::uint32_t>>().swap(layers_);
   for (const Range& r : ranges_) imported.gidEnd = std::max<std::uint64_t>(imported.gidEnd, r.first + std::uint64_t{r.tiles.size()});

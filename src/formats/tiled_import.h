@@ -60,6 +60,7 @@ struct ObjectSource {
   // an ellipse around a lamp shines from the lamp.
   float centreDx = 0, centreDy = 0;
   bool point = false;
+  bool tile = false;  // drawn from a tile (a `gid`)
   std::vector<Property> properties;
 };
 
@@ -98,6 +99,11 @@ class Builder {
   void leaveOut(const std::string& what);
   // Something read otherwise than the file says, with nothing lost.
   void note(const std::string& what);
+  // An image layer: left out, and counted for what a bake leaves unlit.
+  void addImageLayer(const std::string& name) {
+    leaveOut("image layer '" + name + "'");
+    ++imageLayers_;
+  }
   // Something in the file that is likely a mistake (a misspelt light); said once.
   void warn(const std::string& what) { note(std::string(kWarning) + what); }
 
@@ -155,6 +161,7 @@ class Builder {
   std::vector<std::string> notes_;
   std::int32_t layersRead_ = 0;
   std::uint64_t tilesMade_ = 0;
+  std::size_t tileObjects_ = 0, imageLayers_ = 0;
   std::vector<Cuts> cuts_;
   std::uint64_t tileBytes_ = 0, sourceBytes_ = 0;
   std::unordered_set<std::string> paths_;

@@ -267,7 +267,7 @@ class TmjReader {
         checkLayerLook(layer);
         readObjects(layer, offsetX + floatField(layer, "offsetx"), offsetY + floatField(layer, "offsety"));
       } else if (type == "imagelayer") {
-        builder_.leaveOut("image layer '" + stringField(layer, "name") + "'");
+        builder_.addImageLayer(stringField(layer, "name"));
       } else if (type == "group") {
         if (depth >= kMaxGroupDepth) refuse("layer groups are nested too deep");
         checkLayerLook(layer);
@@ -328,6 +328,7 @@ class TmjReader {
       object.y = floatField(o, "y") + offsetY;
       object.point = intField(o, "point", 0) != 0 && !field(o, "gid") && !field(o, "template");
       object.id = intField(o, "id", 0);
+      object.tile = field(o, "gid") != nullptr;
       placeCentre(o, object);
       object.properties = readProperties(o, folder_);
       check(builder_.addObject(object, layer));

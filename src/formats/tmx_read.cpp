@@ -225,7 +225,7 @@ class TmxReader {
       } else if (kind == "objectgroup") {
         readObjects(child, offsetX + floatAttr(child, "offsetx"), offsetY + floatAttr(child, "offsety"));
       } else if (kind == "imagelayer") {
-        builder_.leaveOut(std::string("image layer '") + child.attribute("name").value() + "'");
+        builder_.addImageLayer(child.attribute("name").value());
       } else if (kind == "group") {
         checkLayerLook(child);
         readLayers(child, offsetX + floatAttr(child, "offsetx"), offsetY + floatAttr(child, "offsety"));
@@ -288,6 +288,7 @@ class TmxReader {
       object.y = floatAttr(o, "y") + offsetY;
       object.point = o.child("point") && !o.attribute("gid") && !o.attribute("template");
       object.id = o.attribute("id").as_llong();
+      object.tile = static_cast<bool>(o.attribute("gid"));
       placeCentre(o, object);
       object.properties = readProperties(o, folder_);
       check(builder_.addObject(object, layer));

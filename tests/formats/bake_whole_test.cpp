@@ -320,6 +320,23 @@ TEST(Ambient, LightsTheTilesColours) {
   }
 }
 
+// The bake says what it lit, and what it left as it was.
+TEST(BakeNotes, CountWhatWasLitAndWhatWasNot) {
+  TempDir dir;
+  writeGreyTiles(dir);
+  const std::string objects = R"(<object id="1" type="light" x="1" y="2"><point/></object>)"
+                              R"(<object id="2" gid="1" x="0" y="4" width="4" height="4"/>)";
+  std::string text = greyMap(3, "1,2,2", objects);
+  text.insert(text.find("</map>"), R"(<imagelayer id="5" name="sky"><image source="grey.png"/></imagelayer>)");
+  writeText(dir.file("map.tmx"), text);
+  auto run = runTool(dir, "bake '" + dir.file("map.tmx") + "' -o '" + dir.file("lit.tmx") + "'");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("note: 1 light, 2 lit tiles (1 of them animated, with their frames) in 1 atlas"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("note: 1 tile objects and 1 image layers are left unlit"), std::string::npos) << run.out;
+  EXPECT_EQ(run.err, "");
+}
+
 TEST(LightObjects, BakeHelpShowsTheLightObject) {
   TempDir dir;
   auto run = runTool(dir, "bake --help");
