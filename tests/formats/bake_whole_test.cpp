@@ -45,12 +45,13 @@ constexpr const char* kGreyTileset =
 
 // A map of `width` × 1 cells of 4 × 4 pixels with one CSV layer and the given objects.
 std::string greyMap(int width, const std::string& cells, const std::string& objects,
-                    const std::string& tileset = kGreyTileset) {
+                    const std::string& tileset = kGreyTileset, const std::string& moreLayers = "") {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<map version=\"1.10\" orientation=\"orthogonal\" "
          "renderorder=\"right-down\" width=\"" + std::to_string(width) + "\" height=\"1\" tilewidth=\"4\" "
          "tileheight=\"4\" infinite=\"0\" nextlayerid=\"3\" nextobjectid=\"9\">\n" + tileset +
          "<layer id=\"1\" name=\"Ground\" width=\"" + std::to_string(width) + "\" height=\"1\"><data encoding=\"csv\">" +
-         cells + "</data></layer>\n<objectgroup id=\"2\" name=\"Lamps\">" + objects + "</objectgroup>\n</map>\n";
+         cells + "</data></layer>\n" + moreLayers + "<objectgroup id=\"2\" name=\"Lamps\">" + objects +
+         "</objectgroup>\n</map>\n";
 }
 
 // Light objects shine from the middle of what they draw.
@@ -182,42 +183,55 @@ TEST(AnimatedTiles, EachCellLitFrameByFrame) {
       std::memcpy(image.at(x, y), px, 4);
     }
   vorlane::test::writeFile(dir.file("grey.png"), vorlane::test::encodePng(image));
-  const std::string light = R"(<object id="1" type="light" x="1" y="2"><properties>)"
-                            R"(<property name="range" type="float" value="100"/></properties><point/></object>)";
-  // Cells 0 and 3 show the animated tile (GID 2), the second flipped; cell 1 a still tile.
-  writeText(dir.file("anim.tmx"), greyMap(4, "2,1,0,2147483650", light));
-  ASSERT_EQ(runTool(dir, bakeArgs(dir, "anim.tmx", "lit.tmx")).exitCode, 0);
-  LitMap lit;
-  lit.read(dir, "lit.tmx");
-  ASSERT_EQ(lit.gids.size(), 4u);
-  EXPECT_EQ(lit.gids[3] & 0xE0000000u, 0x80000000u);
-  const std::uint32_t near = lit.idOf(0), far = lit.idOf(3);
-  EXPECT_NE(near, far);
-  EXPECT_EQ(std::string(lit.tile(near).attribute("type").value()), "water");
-  const std::uint32_t durations[] = {100, 200, 300, 400};
-  for (std::uint32_t animated : {near, far}) {
-    const auto frames = lit.frames(animated);
-    ASSERT_EQ(frames.size(), 4u);
-    for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(frames[k].second, durations[k]);
-    EXPECT_EQ(frames[0].first, animated);  // the tile shows its first frame
-  }
-  EXPECT_TRUE(lit.frames(lit.idOf(1)).empty());
-  // Each frame is the bake of the map with that frame's tile in the cells.
-  const std::uint32_t frameTiles[] = {2, 3, 4, 1};
-  for (std::size_t k = 0; k < 4; ++k) {
-    SCOPED_TRACE(k);
-    const std::string g = std::to_string(frameTiles[k]);
-    writeText(dir.file("still.tmx"), greyMap(4, g + ",1,0," + std::to_string(0x80000000u | frameTiles[k]), light,
-                                             R"(<tileset firstgid="1" name="grey" tilewidth="4" tileheight="4" tilecount="4" columns="4">)"
-                                             R"(<image source="grey.png" width="16" height="4"/></tileset>)"));
-    ASSERT_EQ(runTool(dir, bakeArgs(dir, "still.tmx", "still-lit.tmx")).exitCode, 0);
-    LitMap still;
-    still.read(dir, "still-lit.tmx");
-    const auto nearFrame = lit.picture(lit.frames(near)[k].first), farFrame = lit.picture(lit.frames(far)[k].first);
-    EXPECT_EQ(nearFrame, still.picture(still.idOf(0)));
-    EXPECT_EQ(farFrame, still.picture(still.idOf(3)));
-    EXPECT_NE(nearFrame, farFrame);
-    EXPECT_GT(nearFrame[0], farFrame[12]);  // near the light, red of the pixel nearest it
+  // Lit alone, and shadowed: a wall over the second cell on a layer above, the light on it.
+  struct Setup {
+    const char* name;
+    std::string layer, wall;
+  };
+  const Setup setups[] = {
+      {"unshadowed", "0", ""},
+      {"shadowed", "1", "<layer id=\"3\" name=\"Walls\" width=\"4\" height=\"1\"><data encoding=\"csv\">0,1,0,0</data></layer>\n"},
+  };
+  for (const Setup& setup : setups) {
+    SCOPED_TRACE(setup.name);
+    const std::string light = R"(<object id="1" type="light" x="1" y="2"><properties><property name="layer" type="int" value=")" +
+                              setup.layer + R"("/><property name="range" type="float" value="100"/></properties><point/></object>)";
+    // Cells 0 and 3 show the animated tile (GID 2), the second flipped; cell 1 a still tile.
+    writeText(dir.file("anim.tmx"), greyMap(4, "2,1,0,2147483650", light, kGreyTileset, setup.wall));
+    ASSERT_EQ(runTool(dir, bakeArgs(dir, "anim.tmx", "lit.tmx") + " --width 16 --height 16").exitCode, 0);
+    LitMap lit;
+    lit.read(dir, "lit.tmx");
+    ASSERT_EQ(lit.gids.size(), 4u);
+    EXPECT_EQ(lit.gids[3] & 0xE0000000u, 0x80000000u);
+    const std::uint32_t near = lit.idOf(0), far = lit.idOf(3);
+    EXPECT_NE(near, far);
+    EXPECT_EQ(std::string(lit.tile(near).attribute("type").value()), "water");
+    const std::uint32_t durations[] = {100, 200, 300, 400};
+    for (std::uint32_t animated : {near, far}) {
+      const auto frames = lit.frames(animated);
+      ASSERT_EQ(frames.size(), 4u);
+      for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(frames[k].second, durations[k]);
+      EXPECT_EQ(frames[0].first, animated);  // the tile shows its first frame
+    }
+    EXPECT_TRUE(lit.frames(lit.idOf(1)).empty());
+    // Each frame is the bake of the map with that frame's tile in the cells.
+    const std::uint32_t frameTiles[] = {2, 3, 4, 1};
+    for (std::size_t k = 0; k < 4; ++k) {
+      SCOPED_TRACE(k);
+      const std::string g = std::to_string(frameTiles[k]);
+      writeText(dir.file("still.tmx"), greyMap(4, g + ",1,0," + std::to_string(0x80000000u | frameTiles[k]), light,
+                                               R"(<tileset firstgid="1" name="grey" tilewidth="4" tileheight="4" tilecount="4" columns="4">)"
+                                               R"(<image source="grey.png" width="16" height="4"/></tileset>)",
+                                               setup.wall));
+      ASSERT_EQ(runTool(dir, bakeArgs(dir, "still.tmx", "still-lit.tmx") + " --width 16 --height 16").exitCode, 0);
+      LitMap still;
+      still.read(dir, "still-lit.tmx");
+      const auto nearFrame = lit.picture(lit.frames(near)[k].first), farFrame = lit.picture(lit.frames(far)[k].first);
+      EXPECT_EQ(nearFrame, still.picture(still.idOf(0)));
+      EXPECT_EQ(farFrame, still.picture(still.idOf(3)));
+      EXPECT_NE(nearFrame, farFrame);
+      EXPECT_GT(nearFrame[0], farFrame[12]);  // near the light, red of the pixel nearest it
+    }
   }
 }
 
