@@ -134,6 +134,39 @@ std::int64_t LitAtlas::addAnimated(std::uint32_t base, const std::vector<Importe
   return static_cast<std::int64_t>(first);
 }
 
+base::Status LitAtlas::takeObjects(const lighting::Snapshot& scene, const lighting::Lit& lit) {
+  std::vector<lighting::Placement> placed;
+  std::vector<tiles::TilePtr> shown;  // flipped copies live while they are lit
+  std::vector<std::size_t> which;
+  for (std::size_t k = 0; k < source_.placedObjects.size(); ++k) {
+    const Imported::TileObject& o = source_.placedObjects[k];
+    // The renderer lights upright rectangles; a turned object keeps its old tile.
+    if (!o.tile || !o.tile->image || o.rotation != 0) continue;
+    const std::uint32_t flips = o.gid & kFlipBits;
+    shown.push_back(flips ? flippedTile(*o.tile, flips) : o.tile);
+    const float w = o.width > 0 ? o.width : static_cast<float>(shown.back()->image->width);
+    const float h = o.height > 0 ? o.height : static_cast<float>(shown.back()->image->height);
+    lighting::Placement p;
+    p.tile = shown.back().get();
+    p.layer = o.layer;
+    p.left = o.left;
+    p.top = o.bottom - h;
+    p.width = w;
+    p.height = h;
+    placed.push_back(p);
+    which.push_back(k);
+  }
+  if (placed.empty()) return base::success();
+  auto done = lighting::lightPlaced(scene, lit, placed);
+  if (!done) return base::Error{done.error()};
+  for (std::size_t n = 0; n < which.size(); ++n) {
+    const Imported::TileObject& o = source_.placedObjects[which[n]];
+    if (!(*done)[n] || !(*done)[n]->image) continue;
+    objects_.push_back({flipImage(*(*done)[n]->image, o.gid & kFlipBits, true), o.gid & ~kGidFlags, which[n]});
+  }
+  return base::success();
+}
+
 base::Status LitAtlas::takeAnimations(const lighting::Snapshot& scene, const lighting::Lit& lit) {
   if (source_.animations.empty()) return base::success();
   const map::Map& m = *source_.map;
@@ -226,6 +259,26 @@ base::Result<std::vector<LitAtlas::Page>> LitAtlas::write(const std::string& fol
   return pages;
 }
 
+base::Result<std::vector<std::string>> LitAtlas::writeObjects(const std::string& folder, const std::string& stem,
+                                                              std::vector<std::string>& written) const {
+  std::vector<std::string> names;
+  for (std::size_t k = 0; k < objects_.size(); ++k) {
+    names.push_back(stem + "_lit_object_" + std::to_string(k + 1) + ".png");
+    const std::string path = folder.empty() ? names.back() : folder + "/" + names.back();
+    if (auto status = io::writePngFile(path, objects_[k].picture, true, kAtlasZlibLevel); !status)
+      return base::Error{path + ": " + status.error()};
+    written.push_back(path);
+  }
+  return names;
+}
+
+std::vector<std::int64_t> litObjects(const LitDocument& lit) {
+  std::vector<std::int64_t> out(lit.imported.placedObjects.size(), -1);
+  const auto& tiles = lit.atlas.objectTiles();
+  for (std::size_t k = 0; k < tiles.size(); ++k) out[tiles[k].object] = static_cast<std::int64_t>(k);
+  return out;
+}
+
 std::string movedPath(const std::string& path, const std::string& from, const std::string& to) {
   namespace fs = std::filesystem;
   const fs::path p(path);
@@ -292,6 +345,7 @@ base::Result<Notes> bakeMapFile(const std::string& input, const std::string& out
                                 [&](std::size_t first, std::span<const tiles::TilePtr> cells) { atlas.take(first, cells); });
     if (!lit) return base::Error{input + ": " + lit.error()};
     if (auto animated = atlas.takeAnimations(scene, *lit); !animated) return base::Error{input + ": " + animated.error()};
+    if (auto objects = atlas.takeObjects(scene, *lit); !objects) return base::Error{input + ": " + objects.error()};
   }
 
   const fs::path target(output);
@@ -305,7 +359,13 @@ base::Result<Notes> bakeMapFile(const std::string& input, const std::string& out
     removeWritten();
     return base::Error{pages.error()};
   }
-  const tiled::LitDocument document{*imported, atlas, *pages, target.stem().generic_string(), tiled::folderOf(input), folder};
+  auto objectFiles = atlas.writeObjects(folder, target.stem().generic_string(), written);
+  if (!objectFiles) {
+    removeWritten();
+    return base::Error{objectFiles.error()};
+  }
+  const tiled::LitDocument document{*imported, atlas, *pages, target.stem().generic_string(), tiled::folderOf(input), folder,
+                                    *objectFiles};
   std::string relit;
   try {
     relit = xml ? tiled::relitTmx(text, document) : tiled::relitTmj(text, document);
@@ -321,8 +381,10 @@ base::Result<Notes> bakeMapFile(const std::string& input, const std::string& out
     return base::Error{output + ": " + status.error()};
   }
   Notes notes = imported->notes;
-  if (imported->tileObjects > 0 || imported->imageLayers > 0)
-    notes.push_back(std::to_string(imported->tileObjects) + " tile objects and " + std::to_string(imported->imageLayers) +
+  if (!atlas.objectTiles().empty())
+    notes.push_back(std::to_string(atlas.objectTiles().size()) + " tile objects lit where they stand");
+  if (const std::size_t unlit = imported->tileObjects - atlas.objectTiles().size(); unlit > 0 || imported->imageLayers > 0)
+    notes.push_back(std::to_string(unlit) + " tile objects (turned ones) and " + std::to_string(imported->imageLayers) +
                     " image layers are left unlit, drawn from their own images as before");
   if (source.lights.empty())
     notes.push_back(std::string(kWarning) +

@@ -23,6 +23,18 @@ class LitAtlas {
   // After the render `lit` of `scene`: every frame of each animated cell lit in that cell,
   // and the cell's lit tile an animation over them. Fails as the renderer does.
   base::Status takeAnimations(const lighting::Snapshot& scene, const lighting::Lit& lit);
+  // Every tile object that is not turned, lit where it stands as its own tile at its
+  // image's size (put back the way its tile faces; the object keeps its flip bits).
+  base::Status takeObjects(const lighting::Snapshot& scene, const lighting::Lit& lit);
+  struct ObjectTile {
+    platform::Image picture;
+    std::uint32_t source;  // GID without flip bits
+    std::size_t object;    // in the document's order
+  };
+  const std::vector<ObjectTile>& objectTiles() const { return objects_; }
+  // Writes them as `stem`_lit_object_1.png ... in `folder`: the names, in objectTiles' order.
+  base::Result<std::vector<std::string>> writeObjects(const std::string& folder, const std::string& stem,
+                                                      std::vector<std::string>& written) const;
   // Lit frames the animated cells add at most: a bake's memory estimate counts them.
   static std::uint64_t animationFrames(const Imported& source);
 
@@ -75,6 +87,7 @@ class LitAtlas {
   std::vector<std::pair<std::size_t, std::size_t>> blocks_;
   std::vector<std::vector<Frame>> animations_;  // by tile, up to the last animated one
   std::unordered_multimap<std::size_t, std::size_t> blocksByHash_;  // into blocks_
+  std::vector<ObjectTile> objects_;
 };
 
 }  // namespace vorlane::formats::tiled
@@ -88,7 +101,12 @@ struct LitDocument {
   const std::vector<LitAtlas::Page>& pages;
   std::string stem;                        // names the lit tilesets
   std::string inputFolder, outputFolder;   // relative paths are moved from one to the other
+  std::vector<std::string> objectFiles;    // the lit tile objects' images, beside the map
 };
+
+// The lit tile of each tile object in the document's order (over all the objects with a
+// GID), or -1 for one left as it was.
+std::vector<std::int64_t> litObjects(const LitDocument& lit);
 
 // The document with its tilesets and tile layer data replaced; throws Refusal when the
 // document cannot take them.

@@ -41,6 +41,15 @@ struct Imported {
   std::map<std::uint32_t, std::vector<AnimationFrame>> animations;
   // Objects drawn from tiles and image layers: a bake leaves them as they are, unlit.
   std::size_t tileObjects = 0, imageLayers = 0;
+  // With ImportOptions::keepGids: the tile objects in the order of the document, where
+  // they stand in map pixels (after the origin's move), on the tile layer of their group.
+  struct TileObject {
+    std::uint32_t gid = 0;  // with its flip bits
+    float left = 0, bottom = 0, width = 0, height = 0, rotation = 0;  // 0 wide or high: the tile's size
+    std::int32_t layer = 0;
+    tiles::TilePtr tile;  // null when no tileset holds the GID
+  };
+  std::vector<TileObject> placedObjects;
 };
 
 struct ImportOptions {

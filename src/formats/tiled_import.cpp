@@ -422,7 +422,12 @@ base::Status Builder::addObject(const ObjectSource& object, std::int32_t layer) 
   std::string type = object.type;
   std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::tolower(c); });
   warnAboutLight(object);
-  if (object.tile) ++tileObjects_;
+  if (object.tile) {
+    ++tileObjects_;
+    // A tile object stands on its bottom-left corner.
+    placedObjects_.push_back({object.gid, object.x - shiftX(), object.y - shiftY(), object.width,
+                              object.height, object.rotation, layer, nullptr});
+  }
   if (type == "light") {
     float rgb[3] = {255, 255, 255};
     float range = 700;
@@ -534,12 +539,17 @@ base::Result<Imported> Builder::finish() {
         if (last) m.cells[c] = *last;
       }
   Imported imported{std::move(map_), std::move(tilesets_), {}, std::move(notes_), {}, originColumn_, originRow_, 1, {},
-                    tileObjects_, imageLayers_};
+                    tileObjects_, imageLayers_, {}};
   if (options_.keepGids) imported.gids = std::move(layers_);
   std::vector<std::vector<std::uint32_t>>().swap(layers_);
   for (const Range& r : ranges_) imported.gidEnd = std::max<std::uint64_t>(imported.gidEnd, r.first + std::uint64_t{r.tiles.size()});
   for (const auto& [item, count] : leftOut_) imported.leftOut.push_back(item);
-  if (options_.keepGids) addAnimations(imported);
+  if (options_.keepGids) {
+    addAnimations(imported);
+    for (Imported::TileObject& o : placedObjects_)
+      if (const tiles::TilePtr* tile = lookup(o.gid & ~kGidFlags)) o.tile = *tile;
+    imported.placedObjects = std::move(placedObjects_);
+  }
   return imported;
 }
 

@@ -61,6 +61,8 @@ struct ObjectSource {
   float centreDx = 0, centreDy = 0;
   bool point = false;
   bool tile = false;  // drawn from a tile (a `gid`)
+  std::uint32_t gid = 0;  // with its flip bits
+  float width = 0, height = 0, rotation = 0;
   std::vector<Property> properties;
 };
 
@@ -162,6 +164,7 @@ class Builder {
   std::int32_t layersRead_ = 0;
   std::uint64_t tilesMade_ = 0;
   std::size_t tileObjects_ = 0, imageLayers_ = 0;
+  std::vector<Imported::TileObject> placedObjects_;
   std::vector<Cuts> cuts_;
   std::uint64_t tileBytes_ = 0, sourceBytes_ = 0;
   std::unordered_set<std::string> paths_;

@@ -329,6 +329,10 @@ class TmjReader {
       object.point = intField(o, "point", 0) != 0 && !field(o, "gid") && !field(o, "template");
       object.id = intField(o, "id", 0);
       object.tile = field(o, "gid") != nullptr;
+      object.gid = static_cast<std::uint32_t>(intField(o, "gid", 0));
+      object.width = floatField(o, "width");
+      object.height = floatField(o, "height");
+      object.rotation = floatField(o, "rotation");
       placeCentre(o, object);
       object.properties = readProperties(o, folder_);
       check(builder_.addObject(object, layer));

@@ -2,6 +2,7 @@
 // the old ones and every tile layer's data pointing at them.
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <span>
 #include <map>
@@ -165,6 +166,52 @@ void setData(pugi::xml_node data, pugi::xml_node holder, const std::vector<std::
   holder.prepend_child(pugi::node_pcdata).set_value(text.c_str());
 }
 
+// The lit tile objects: a collection of their images, each carrying its source tile's class,
+// properties and shapes.
+void addObjectTileset(pugi::xml_node ts, std::uint32_t firstGid, const LitDocument& lit, const SourceTiles& sources) {
+  const auto& tiles = lit.atlas.objectTiles();
+  std::int32_t w = 1, h = 1;
+  for (const auto& t : tiles) w = std::max(w, t.picture.width), h = std::max(h, t.picture.height);
+  ts.append_attribute("firstgid") = firstGid;
+  ts.append_attribute("name") = (lit.stem + " lit objects").c_str();
+  ts.append_attribute("tilewidth") = w;
+  ts.append_attribute("tileheight") = h;
+  ts.append_attribute("tilecount") = static_cast<unsigned long long>(tiles.size());
+  ts.append_attribute("columns") = 0;
+  pugi::xml_node grid = ts.append_child("grid");
+  grid.append_attribute("orientation") = "orthogonal";
+  grid.append_attribute("width") = 1;
+  grid.append_attribute("height") = 1;
+  for (std::size_t k = 0; k < tiles.size(); ++k) {
+    const pugi::xml_node original = sources.find(tiles[k].source);
+    pugi::xml_node tile = ts.append_child("tile");
+    tile.append_attribute("id") = static_cast<unsigned long long>(k);
+    for (const char* a : {"type", "class"})
+      if (original.attribute(a)) tile.append_attribute(a) = original.attribute(a).value();
+    if (pugi::xml_node props = original.child("properties")) tile.append_copy(props);
+    pugi::xml_node image = tile.append_child("image");
+    image.append_attribute("width") = tiles[k].picture.width;
+    image.append_attribute("height") = tiles[k].picture.height;
+    image.append_attribute("source") = lit.objectFiles[k].c_str();
+    if (pugi::xml_node shapes = original.child("objectgroup")) tile.append_copy(shapes);
+  }
+}
+
+// Points each lit tile object at its lit tile, in the order the reader met them.
+void pointObjects(pugi::xml_node parent, const std::vector<std::int64_t>& lit, std::uint32_t firstGid, std::size_t& next) {
+  for (pugi::xml_node child : parent.children()) {
+    if (named(child, "group")) pointObjects(child, lit, firstGid, next);
+    if (!named(child, "objectgroup")) continue;
+    for (pugi::xml_node o : child.children("object")) {
+      pugi::xml_attribute gid = o.attribute("gid");
+      if (!gid) continue;
+      const std::size_t k = next++;
+      if (k < lit.size() && lit[k] >= 0)
+        gid.set_value((firstGid + static_cast<std::uint32_t>(lit[k])) | (static_cast<std::uint32_t>(gid.as_ullong()) & kGidFlags));
+    }
+  }
+}
+
 class Relighter {
  public:
   Relighter(const LitDocument& lit, std::uint32_t gidBase) : lit_(lit), base_(gidBase) {}
@@ -212,7 +259,7 @@ std::string relitTmx(std::string_view text, const LitDocument& lit) {
   // Tile objects draw from the old tilesets: those stay, and the lit ones follow them.
   const bool keepOld = usesTileObjects(map);
   const auto gidBase = static_cast<std::uint32_t>(keepOld ? lit.imported.gidEnd : 1);
-  if (lit.imported.gidEnd > UINT32_MAX / 2 || lit.atlas.size() > (kFlipBits >> 3) - gidBase)
+  if (lit.imported.gidEnd > UINT32_MAX / 2 || lit.atlas.size() + lit.atlas.objectTiles().size() > (kFlipBits >> 3) - gidBase)
     refuse("the lit tiles do not fit in the GIDs a map can give");
   if (lit.inputFolder != lit.outputFolder) movePaths(map, lit);
 
@@ -233,6 +280,12 @@ std::string relitTmx(std::string_view text, const LitDocument& lit) {
     pugi::xml_node ts = anchor ? map.insert_child_before("tileset", anchor) : map.append_child("tileset");
     addTileset(ts, page, gidBase + static_cast<std::uint32_t>(page.first),
                lit.stem + " lit" + (n == 0 ? "" : " " + std::to_string(n + 1)), lit.atlas, sources);
+  }
+  if (!lit.atlas.objectTiles().empty()) {
+    const auto firstGid = gidBase + static_cast<std::uint32_t>(lit.atlas.size());
+    addObjectTileset(anchor ? map.insert_child_before("tileset", anchor) : map.append_child("tileset"), firstGid, lit, sources);
+    std::size_t next = 0;
+    pointObjects(map, litObjects(lit), firstGid, next);
   }
   for (pugi::xml_node t : old) map.remove_child(t);
   Relighter(lit, gidBase).layers(map);

@@ -289,6 +289,10 @@ class TmxReader {
       object.point = o.child("point") && !o.attribute("gid") && !o.attribute("template");
       object.id = o.attribute("id").as_llong();
       object.tile = static_cast<bool>(o.attribute("gid"));
+      object.gid = static_cast<std::uint32_t>(o.attribute("gid").as_ullong());
+      object.width = floatAttr(o, "width");
+      object.height = floatAttr(o, "height");
+      object.rotation = floatAttr(o, "rotation");
       placeCentre(o, object);
       object.properties = readProperties(o, folder_);
       check(builder_.addObject(object, layer));

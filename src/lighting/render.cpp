@@ -416,8 +416,10 @@ base::Result<std::vector<tiles::TilePtr>> lightPlaced(const Snapshot& scene, con
           const Placement& p = placed[k];
           if (!p.tile || !p.tile->image) continue;
           auto target = std::make_shared<tiles::Tile>();
+          const detail::Area area{p.left, p.top, p.width, p.height};
           detail::lightCell(map, frame, lights, tone, *p.tile, *target, p.column, p.row, p.layer,
-                            flats.at({detail::imageWidth(*p.tile), detail::imageHeight(*p.tile)}), false);
+                            flats.at({detail::imageWidth(*p.tile), detail::imageHeight(*p.tile)}), false,
+                            p.width > 0 && p.height > 0 ? &area : nullptr);
           out[k] = std::move(target);
         }
       });

@@ -175,6 +175,9 @@ base::Result<Lit> render(const Snapshot& scene, const Settings& settings, const 
 struct Placement {
   const tiles::Tile* tile = nullptr;
   std::int32_t column = 0, row = 0, layer = 0;
+  // When width and height are above 0, the tile stands off the grid (a tile object): its
+  // image stretched over this rectangle of map pixels, lit as the cells of `layer` are.
+  float left = 0, top = 0, width = 0, height = 0;
 };
 // Lights each placed tile (its image; no colour grid) as `lit`, the render of `scene` with
 // its settings, lit the cells: the same lights and shadow maps, so a tile placed where the

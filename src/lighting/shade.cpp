@@ -174,12 +174,15 @@ void gatherColumn(const tiles::ChannelGrid* grid, std::int32_t i, std::int32_t h
 // Lights every pixel of `source` into `lit` (same size, both sides at least 1).
 void shadePixels(const map::Map& map, const Frame& frame, const std::vector<LightParams>& lights, const Tone& tone,
                  const tiles::Tile& source, platform::Image& lit, std::int32_t column, std::int32_t row,
-                 std::int32_t layer) {
+                 std::int32_t layer, const Area* area) {
   const platform::Image* image = source.image.get();
   const std::int32_t w = image->width, h = image->height;
   thread_local CellSampling sampling;
   thread_local BlockScratch s;
-  sampling.compute(map, frame, column, row, w, h);
+  if (area)
+    sampling.place(frame, area->left, area->top, area->width / static_cast<float>(w), area->height / static_cast<float>(h), w, h);
+  else
+    sampling.compute(map, frame, column, row, w, h);
   const std::size_t hh = static_cast<std::size_t>(h);
   const std::int32_t columnsPerBlock = static_cast<std::int32_t>(std::max<std::size_t>(1, kBlockPixels / hh));
   s.resize(std::min<std::size_t>(static_cast<std::size_t>(columnsPerBlock), static_cast<std::size_t>(w)) * hh);
@@ -304,11 +307,11 @@ void lightPoints(const map::Map& map, const Frame& frame, const std::vector<Ligh
 
 void lightCell(const map::Map& map, const Frame& frame, const std::vector<LightParams>& lights, const Tone& tone,
                const tiles::Tile& source, tiles::Tile& target, std::int32_t column, std::int32_t row,
-               std::int32_t layer, tiles::ChannelGridPtr flatNormals, bool withColourGrid) {
+               std::int32_t layer, tiles::ChannelGridPtr flatNormals, bool withColourGrid, const Area* area) {
   const std::int32_t w = imageWidth(source), h = imageHeight(source);
   auto lit = std::make_shared<platform::Image>(w, h);
   // An image without pixels may still be huge along one side: nothing to light.
-  if (w > 0 && h > 0) shadePixels(map, frame, lights, tone, source, *lit, column, row, layer);
+  if (w > 0 && h > 0) shadePixels(map, frame, lights, tone, source, *lit, column, row, layer, area);
   target.image = lit;
   target.frame = 0;
   target.path.clear();

@@ -160,8 +160,8 @@ std::string withoutTiles(const std::string& text) {
     pugi::xml_node map = doc.child("map");
     while (map.child("tileset")) map.remove_child(map.child("tileset"));
     for (pugi::xpath_node n : doc.select_nodes("//layer/data")) n.parent().remove_child(n.node());
-    // Paths are moved to the output's folder.
-    for (pugi::xpath_node n : doc.select_nodes("//@source | //@template | //property[@type='file']/@value"))
+    // Paths are moved to the output's folder; tile objects point at their lit tiles.
+    for (pugi::xpath_node n : doc.select_nodes("//@source | //@template | //property[@type='file']/@value | //object/@gid"))
       n.parent().remove_attribute(n.attribute());
     std::ostringstream out;
     doc.save(out, "", pugi::format_raw);
@@ -172,6 +172,8 @@ std::string withoutTiles(const std::string& text) {
   std::function<void(nlohmann::json&)> strip = [&](nlohmann::json& parent) {
     for (auto& layer : parent["layers"]) {
       layer.erase("data");
+      if (layer.contains("objects"))
+        for (auto& o : layer["objects"]) o.erase("gid");
       if (layer.contains("layers")) strip(layer);
     }
   };

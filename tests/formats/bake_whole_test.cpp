@@ -347,8 +347,61 @@ TEST(BakeNotes, CountWhatWasLitAndWhatWasNot) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.out.find("note: 1 light, 2 lit tiles (1 of them animated, with their frames) in 1 atlas"), std::string::npos)
       << run.out;
-  EXPECT_NE(run.out.find("note: 1 tile objects and 1 image layers are left unlit"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("note: 1 tile objects lit where they stand"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("note: 0 tile objects (turned ones) and 1 image layers are left unlit"), std::string::npos) << run.out;
   EXPECT_EQ(run.err, "");
+}
+
+// Tile objects are lit where they stand, as drawn: stretched to their size and flipped.
+TEST(TileObjects, LitWhereTheyStand) {
+  TempDir dir;
+  // A red stripe down the left column of an otherwise dim tile.
+  platform::Image image(16, 4);
+  for (std::int32_t y = 0; y < 4; ++y)
+    for (std::int32_t x = 0; x < 16; ++x) {
+      const std::uint8_t px[4] = {static_cast<std::uint8_t>(x % 4 == 0 ? 60 : 20), 20, 20, 255};
+      std::memcpy(image.at(x, y), px, 4);
+    }
+  vorlane::test::writeFile(dir.file("grey.png"), vorlane::test::encodePng(image));
+  // The light at the left; the objects 16 × 4 pixels wide, from x = 8.
+  const std::string objects =
+      R"(<object id="1" type="light" x="2" y="2"><properties><property name="range" type="float" value="100"/></properties><point/></object>)"
+      R"(<object id="2" name="plain" gid="1" x="8" y="4" width="16" height="4"/>)"
+      R"(<object id="3" name="flipped" gid="2147483649" x="8" y="8" width="16" height="4"/>)";
+  writeText(dir.file("map.tmx"), greyMap(8, "1,1,1,1,1,1,1,1", objects));
+  auto run = runTool(dir, bakeArgs(dir, "map.tmx", "lit.tmx"));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_file(dir.file("lit.tmx").c_str()));
+  pugi::xml_node map = doc.child("map");
+  pugi::xml_node litObjects = map.find_child_by_attribute("tileset", "name", "lit lit objects");
+  ASSERT_TRUE(litObjects);
+  // The picture a lit object's tile holds, as stored (the way its source tile faces).
+  auto picture = [&](const char* name, std::uint32_t& flips) {
+    pugi::xml_node o = map.child("objectgroup").find_child_by_attribute("object", "name", name);
+    const auto gid = static_cast<std::uint32_t>(o.attribute("gid").as_ullong());
+    flips = gid & 0xE0000000u;
+    const std::uint32_t id = (gid & 0x1FFFFFFFu) - litObjects.attribute("firstgid").as_uint();
+    pugi::xml_node tile = litObjects.find_child_by_attribute("tile", "id", std::to_string(id).c_str());
+    auto decoded = platform::decodeByContent(vorlane::test::readFile(dir.file(tile.child("image").attribute("source").value())));
+    EXPECT_TRUE(decoded);
+    return decoded ? decoded->image : platform::Image{};
+  };
+  std::uint32_t plainFlips = 0, flippedFlips = 0;
+  const platform::Image plain = picture("plain", plainFlips), flipped = picture("flipped", flippedFlips);
+  ASSERT_EQ(plain.width, 4);
+  ASSERT_EQ(flipped.width, 4);
+  EXPECT_EQ(plainFlips, 0u);
+  EXPECT_EQ(flippedFlips, 0x80000000u);
+  // Brighter on the side facing the light, along the dim columns.
+  EXPECT_GT(plain.at(1, 1)[0], plain.at(3, 1)[0]);
+  EXPECT_GT(plain.at(1, 1)[1], plain.at(3, 1)[1]);
+  // Flipped, the stripe is drawn at the right, away from the light: stored where its tile
+  // holds it, dimmer than the plain object's stripe, and its dim columns brighter the nearer
+  // they are drawn to the light (stored column 3 is drawn leftmost).
+  EXPECT_GT(flipped.at(0, 1)[0], flipped.at(1, 1)[0]);
+  EXPECT_LT(flipped.at(0, 1)[0], plain.at(0, 1)[0]);
+  EXPECT_GT(flipped.at(3, 1)[1], flipped.at(1, 1)[1]);
 }
 
 TEST(LightObjects, BakeHelpShowsTheLightObject) {
