@@ -2,12 +2,40 @@
 //   big.tmx (with big_tiles.png) and big.vorl: 1024 × 1024 cells, 4 full layers, 1,000
 //   distinct 16 × 16 tiles mixed so that runs of one tile stay short.
 // tmx_map OUTDIR SIDE DEPTH LIGHTS makes a map of that size with lights spread over it, for
-// bench/bake_map.sh.
+// bench/bake_map.sh, and beside it big_animated.tmx: the same map with every tenth tile of
+// the tileset an animation of 4 frames (about 10 % of the cells animated).
 #include <iostream>
 #include <string>
 
 #include "formats/formats.h"
+#include "platform/files.h"
 #include "platform/image.h"
+
+namespace {
+
+// big.tmx with <tile> animations after the tileset's image: tile i (every tenth) shows
+// i, i + 1, i + 2, i + 3.
+bool writeAnimated(const std::string& dir) {
+  auto bytes = vorlane::platform::readWholeFile(dir + "/big.tmx", std::uint64_t{1} << 30);
+  if (!bytes) return false;
+  std::string text(bytes->begin(), bytes->end());
+  const std::size_t image = text.find("/>", text.find("<image ")) + 2;
+  const std::size_t countAt = text.find("tilecount=\"") + 11;
+  const int count = std::stoi(text.substr(countAt));
+  std::string tiles;
+  for (int i = 0; i + 3 < count; i += 10) {
+    tiles += "\n  <tile id=\"" + std::to_string(i) + "\"><animation>";
+    for (int k = 0; k < 4; ++k)
+      tiles += "<frame tileid=\"" + std::to_string(i + k) + "\" duration=\"" + std::to_string(100 * (k + 1)) + "\"/>";
+    tiles += "</animation></tile>";
+  }
+  text.insert(image, tiles);
+  return vorlane::io::writeFileAtomically(dir + "/big_animated.tmx", [&](vorlane::base::ByteWriter& out) {
+           out.bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+         }).ok();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace vorlane;
@@ -51,6 +79,7 @@ int main(int argc, char** argv) {
     std::cerr << notes.error() << '\n';
     return 1;
   }
+  if (lights > 0 && !writeAnimated(dir)) return 1;
   auto status = io::writeFileAtomically(dir + "/big.vorl", [&](base::ByteWriter& out) {
     io::saveMap(*m, out);
     io::writeTilesetSection({}, out);

@@ -3,6 +3,7 @@
 // in both directions, and a PNG picture of the map. The tool's --format and the editor's
 // requester filters come from the table.
 #include <cstdint>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,9 +32,27 @@ struct Imported {
   std::int64_t originColumn = 0, originRow = 0;
   // One past the last GID any tileset gives.
   std::uint64_t gidEnd = 1;
+  // With ImportOptions::keepGids: the animated tiles by GID (flip bits stripped), each
+  // frame's tile with its GID and duration; animations whose frames name no tile are left out.
+  struct AnimationFrame {
+    std::uint32_t gid = 0, milliseconds = 0;
+    tiles::TilePtr tile;
+  };
+  std::map<std::uint32_t, std::vector<AnimationFrame>> animations;
+  // Objects drawn from tiles and image layers: a bake leaves them as they are, unlit.
+  std::size_t tileObjects = 0, imageLayers = 0;
+  // With ImportOptions::keepGids: the tile objects in the order of the document, where
+  // they stand in map pixels (after the origin's move), on the tile layer of their group.
+  struct TileObject {
+    std::uint32_t gid = 0;  // with its flip bits
+    float left = 0, bottom = 0, width = 0, height = 0, rotation = 0;  // 0 wide or high: the tile's size
+    std::int32_t layer = 0;
+    tiles::TilePtr tile;  // null when no tileset holds the GID
+  };
+  std::vector<TileObject> placedObjects;
   // Every file the import read or names as part of the map (the map, tileset files, images,
   // normal maps, templates): what a command writing beside it must not replace.
-  std::vector<std::string> inputs;
+  std::vector<std::string> inputs = {};
   // The file's name of each tile layer, in layer order.
   std::vector<std::string> layerNames = {};
 };
@@ -57,6 +76,8 @@ struct ExportOptions {
 
 // Notes on what an export changed (for example tiles resampled to the cell size).
 using Notes = std::vector<std::string>;
+// A note that starts with this asks the user to look at the file.
+inline constexpr std::string_view kWarning = "warning: ";
 
 using ReadFn = base::Result<Imported> (*)(const std::string& path, const ImportOptions& options);
 using WriteFn = base::Result<Notes> (*)(const std::string& path, const map::Map& map, const ExportOptions& options);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <new>
@@ -124,7 +125,50 @@ bool parseFloat(const std::string& text, float& out) {
   }
 }
 
+// Edits (a swap of neighbours counting as one) from one word to the other, for telling a
+// misspelt "light" from another type.
+std::size_t editDistance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i)
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  return d[a.size()][b.size()];
+}
+
+constexpr const char* kLightProperties = "color, red, green, blue, range, layer, castShadows";
+
 }  // namespace
+
+void setCentre(ObjectSource& object, float left, float top, float right, float bottom, float rotation) {
+  const float dx = (left + right) / 2, dy = (top + bottom) / 2;
+  if (rotation == 0) {
+    object.centreDx = dx;
+    object.centreDy = dy;
+    return;
+  }
+  // Clockwise on screen, where y grows downwards.
+  const double turn = static_cast<double>(rotation) * 3.14159265358979323846 / 180.0;
+  const double c = std::cos(turn), s = std::sin(turn);
+  object.centreDx = static_cast<float>(dx * c - dy * s);
+  object.centreDy = static_cast<float>(dx * s + dy * c);
+}
+
+std::string Builder::objectName(const ObjectSource& object) {
+  return "object " + (object.name.empty() ? std::to_string(object.id) : quoted(object.name));
+}
+
+void Builder::warnAboutLight(const ObjectSource& object) {
+  std::string type = base::asciiLower(object.type);
+  if (type == "light" || object.type.empty()) return;
+  const auto first = type.find_first_not_of(" \t"), last = type.find_last_not_of(" \t");
+  const std::string trimmed = first == std::string::npos ? "" : type.substr(first, last - first + 1);
+  if (trimmed == "light" || (trimmed.starts_with('l') && editDistance(trimmed, "light") <= 1))
+    warn(objectName(object) + ": its type " + quoted(object.type) + " is not 'light', so it gives no light");
+}
 
 std::string resolvePath(const std::string& folder, const std::string& path) {
   namespace fs = std::filesystem;
@@ -269,6 +313,10 @@ base::Status Builder::addTileEntries(const TilesetSource& source, const std::str
     if (entry.id >= made.size() || !made[entry.id]) continue;  // an entry for no tile says nothing drawn
     tiles::Tile& tile = *made[entry.id];
     if (entry.animated) leaveOut("tile animations (tiles show their own image)");
+    if (!entry.frames.empty()) {
+      auto& frames = animations_[source.firstGid + entry.id];
+      for (const auto& [id, milliseconds] : entry.frames) frames.emplace_back(source.firstGid + id, milliseconds);
+    }
     if (entry.shapes) leaveOut("the collision shapes of tiles");
     if (entry.classed) leaveOut("the classes of tiles");
     for (const Property& p : entry.properties) {
@@ -379,6 +427,13 @@ base::Status Builder::addLayer(const std::string& name, std::vector<std::uint32_
 base::Status Builder::addObject(const ObjectSource& object, std::int32_t layer) {
   std::string type = object.type;
   std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::tolower(c); });
+  warnAboutLight(object);
+  if (object.tile) {
+    ++tileObjects_;
+    // A tile object stands on its bottom-left corner.
+    placedObjects_.push_back({object.gid, object.x - shiftX(), object.y - shiftY(), object.width,
+                              object.height, object.rotation, layer, nullptr});
+  }
   if (type == "light") {
     float rgb[3] = {255, 255, 255};
     float range = 700;
@@ -399,9 +454,11 @@ base::Status Builder::addObject(const ObjectSource& object, std::int32_t layer) 
         castShadows = truthy(p) ? 1 : 0;
       } else {
         leaveOut("light properties other than color, range, layer and castShadows");
+        warn(objectName(object) + ": a light has no property " + quoted(p.name) + " (it has " + kLightProperties +
+             "); it is left out");
       }
     }
-    auto light = map::Light::createLight(object.x - shiftX(), object.y - shiftY(), static_cast<float>(lightLayer), rgb[0], rgb[1], rgb[2]);
+    auto light = map::Light::createLight(object.x + object.centreDx - shiftX(), object.y + object.centreDy - shiftY(), static_cast<float>(lightLayer), rgb[0], rgb[1], rgb[2]);
     light->layer = lightLayer;
     light->range = range;
     light->castShadows = castShadows;
@@ -426,6 +483,18 @@ base::Status Builder::addObject(const ObjectSource& object, std::int32_t layer) 
   }
   map_->addPivot(std::move(pivot));
   return base::success();
+}
+
+void Builder::addAnimations(Imported& imported) const {
+  for (const auto& [gid, frames] : animations_) {
+    std::vector<Imported::AnimationFrame> made;
+    for (const auto& [frame, milliseconds] : frames) {
+      const tiles::TilePtr* tile = lookup(frame);
+      if (!tile || !(*tile)->image) break;
+      made.push_back({frame, milliseconds, *tile});
+    }
+    if (made.size() == frames.size() && lookup(gid)) imported.animations.emplace(gid, std::move(made));
+  }
 }
 
 base::Result<Imported> Builder::finish() {
@@ -475,13 +544,20 @@ base::Result<Imported> Builder::finish() {
         }
         if (last) m.cells[c] = *last;
       }
-  Imported imported{std::move(map_), std::move(tilesets_), {}, std::move(notes_), {}, originColumn_, originRow_, 1, {}};
+  Imported imported{std::move(map_), std::move(tilesets_), {}, std::move(notes_), {}, originColumn_, originRow_, 1, {},
+                    tileObjects_, imageLayers_, {}};
   if (options_.keepGids) imported.gids = std::move(layers_);
   std::vector<std::vector<std::uint32_t>>().swap(layers_);
   for (const Range& r : ranges_) imported.gidEnd = std::max<std::uint64_t>(imported.gidEnd, r.first + std::uint64_t{r.tiles.size()});
   for (const auto& [item, count] : leftOut_) imported.leftOut.push_back(item);
   imported.inputs = std::move(inputs_);
   imported.layerNames = std::move(layerNames_);
+  if (options_.keepGids) {
+    addAnimations(imported);
+    for (Imported::TileObject& o : placedObjects_)
+      if (const tiles::TilePtr* tile = lookup(o.gid & ~kGidFlags)) o.tile = *tile;
+    imported.placedObjects = std::move(placedObjects_);
+  }
   return imported;
 }
 

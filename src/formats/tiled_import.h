@@ -33,6 +33,7 @@ struct TileEntry {
   std::string image;  // resolved path, collections only
   std::vector<Property> properties;
   bool animated = false;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> frames;  // local tile id, milliseconds
   bool shapes = false;  // collision shapes
   bool classed = false;  // a class (type) of its own
 };
@@ -54,10 +55,22 @@ struct TilesetSource {
 
 struct ObjectSource {
   std::string name, type;
+  std::int64_t id = 0;
   float x = 0, y = 0;
+  // From (x, y) to the middle of what the object draws (rotation applied): a light drawn as
+  // an ellipse around a lamp shines from the lamp.
+  float centreDx = 0, centreDy = 0;
   bool point = false;
+  bool tile = false;  // drawn from a tile (a `gid`)
+  std::uint32_t gid = 0;  // with its flip bits
+  float width = 0, height = 0, rotation = 0;
   std::vector<Property> properties;
 };
+
+// The offset from an object's (x, y) to the middle of its shape: a box of w × h from its
+// top-left (from its bottom-left for a tile object), or of the points' bounds, turned by
+// `rotation` degrees clockwise about (x, y).
+void setCentre(ObjectSource& object, float left, float top, float right, float bottom, float rotation);
 
 // Resolves a path written in a file of `folder`.
 std::string resolvePath(const std::string& folder, const std::string& path);
@@ -91,6 +104,13 @@ class Builder {
   void note(const std::string& what);
   // A file the map is made from, besides the map itself.
   void noteInput(const std::string& path) { inputs_.push_back(path); }
+  // An image layer: left out, and counted for what a bake leaves unlit.
+  void addImageLayer(const std::string& name) {
+    leaveOut("image layer '" + name + "'");
+    ++imageLayers_;
+  }
+  // Something in the file that is likely a mistake (a misspelt light); said once.
+  void warn(const std::string& what) { note(std::string(kWarning) + what); }
 
  private:
   // Tiles this import makes: written (cut, flagged) until the map is done.
@@ -127,6 +147,8 @@ class Builder {
   // estimate when the tiles so far would not fit in memory.
   base::Status reserve(std::uint64_t tiles, std::int64_t width, std::int64_t height, platform::ImageSize source);
   base::Status cut(const Cuts& cuts);
+  // The animations whose frames are all tiles of the map, for a bake to light.
+  void addAnimations(Imported& imported) const;
 
   ImportOptions options_;
   map::MapPtr map_;
@@ -135,12 +157,19 @@ class Builder {
   std::vector<std::vector<std::uint32_t>> layers_;  // the GIDs of each layer, row by row
   // Flipped copies of tiles by GID with its flip bits, made once.
   std::map<std::uint32_t, tiles::TilePtr> flipped_;
+  // Animated tiles by GID: each frame's GID and duration.
+  std::map<std::uint32_t, std::vector<std::pair<std::uint32_t, std::uint32_t>>> animations_;
+  // Warnings about one object: its name, or its id when it has none.
+  static std::string objectName(const ObjectSource& object);
+  void warnAboutLight(const ObjectSource& object);
   std::int64_t originColumn_ = 0, originRow_ = 0;
   std::vector<std::string> notes_;
   std::vector<std::string> inputs_;
   std::int32_t layersRead_ = 0;
   std::vector<std::string> layerNames_;
   std::uint64_t tilesMade_ = 0;
+  std::size_t tileObjects_ = 0, imageLayers_ = 0;
+  std::vector<Imported::TileObject> placedObjects_;
   std::vector<Cuts> cuts_;
   std::uint64_t tileBytes_ = 0, sourceBytes_ = 0;
   std::unordered_set<std::string> paths_;

@@ -2,11 +2,13 @@
 // the lit tilesets in place of the old ones and every tile layer's data pointing at them.
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <map>
 
 #include "formats/bake_map_atlas.h"
 #include "formats/flips.h"
 #include "formats/tiled_read.h"
+#include "formats/tile_syntax.h"
 #include "platform/files.h"
 
 namespace vorlane::formats::tiled {
@@ -59,8 +61,8 @@ class SourceTiles {
       if (isText(t, "source")) {
         auto bytes = platform::readWholeFile(resolvePath(folder, t["source"].get<std::string>()), kMaxMapFileBytes);
         if (!bytes) continue;
-        node = Json::parse(bytes->begin(), bytes->end(), nullptr, false);  // an XML tileset gives nothing to copy
-        if (node.is_discarded()) continue;
+        node = Json::parse(bytes->begin(), bytes->end(), nullptr, false);
+        if (node.is_discarded()) node = fromXml(*bytes);
       }
       auto& byId = tiles_[firstGid];
       if (!node.is_object() || !node.contains("tiles")) continue;
@@ -73,6 +75,15 @@ class SourceTiles {
       }
     }
   }
+  // A .tsx tileset's tiles, as a TSJ file holds them.
+  static Json fromXml(const std::vector<std::uint8_t>& bytes) {
+    pugi::xml_document doc;
+    if (!doc.load_buffer(bytes.data(), bytes.size())) return Json();
+    Json tiles = Json::array();
+    for (pugi::xml_node tile : doc.child("tileset").children("tile")) tiles.push_back(tileAsJson(tile));
+    return {{"tiles", std::move(tiles)}};
+  }
+
   const Json* find(std::uint32_t gid) const {
     auto it = tiles_.upper_bound(gid);
     if (it == tiles_.begin()) return nullptr;
@@ -92,8 +103,10 @@ Json litTileset(const LitAtlas::Page& page, std::uint32_t firstGid, const std::s
              {"tileheight", atlas.tileHeight()}, {"tilewidth", atlas.tileWidth()}};
   Json tiles = Json::array();
   for (std::int32_t i = 0; i < page.count; ++i) {
-    const Json* original = sources.find(atlas.sourceGid(page.first + static_cast<std::size_t>(i)));
-    if (!original || !original->is_object()) continue;
+    const std::size_t index = page.first + static_cast<std::size_t>(i);
+    const Json* found = sources.find(atlas.sourceGid(index));
+    const Json none = Json::object();
+    const Json* original = found && found->is_object() ? found : &none;
     Json tile = {{"id", i}};
     for (const char* key : {"type", "class", "probability", "objectgroup"})
       if (original->contains(key)) tile[key] = (*original)[key];
@@ -104,6 +117,9 @@ Json litTileset(const LitAtlas::Page& page, std::uint32_t firstGid, const std::s
         if (!(p.is_object() && p.contains("name") && p["name"] == "normalmap")) props.push_back(p);
       if (!props.empty()) tile["properties"] = props;
     }
+    // The lit frames, by their ids on the animated tile's own page.
+    for (const LitAtlas::Frame& f : atlas.animation(index))
+      tile["animation"].push_back({{"tileid", f.tile - page.first}, {"duration", f.milliseconds}});
     if (tile.size() > 1) tiles.push_back(std::move(tile));
   }
   if (!tiles.empty()) ts["tiles"] = std::move(tiles);
@@ -122,6 +138,43 @@ Json encoded(const Json& layer, const std::vector<std::uint32_t>& gids, std::int
   std::string text;
   encodeGids(gids, static_cast<std::int32_t>(columns), *e, text);
   return text;
+}
+
+// The lit tile objects: a collection of their images, each carrying its source tile's class,
+// properties and shapes.
+Json objectTileset(std::uint32_t firstGid, const LitDocument& lit, const SourceTiles& sources) {
+  const auto& lits = lit.atlas.objectTiles();
+  std::int32_t w = 1, h = 1;
+  Json tiles = Json::array();
+  for (std::size_t k = 0; k < lits.size(); ++k) {
+    w = std::max(w, lits[k].picture.width);
+    h = std::max(h, lits[k].picture.height);
+    Json tile = {{"id", k}, {"image", lit.objectFiles[k]}, {"imageheight", lits[k].picture.height},
+                 {"imagewidth", lits[k].picture.width}};
+    if (const Json* original = sources.find(lits[k].source); original && original->is_object())
+      for (const char* key : {"type", "class", "properties", "objectgroup"})
+        if (original->contains(key)) tile[key] = (*original)[key];
+    tiles.push_back(std::move(tile));
+  }
+  return {{"columns", 0}, {"firstgid", firstGid}, {"grid", {{"height", 1}, {"orientation", "orthogonal"}, {"width", 1}}},
+          {"margin", 0}, {"name", lit.stem + " lit objects"}, {"spacing", 0}, {"tilecount", lits.size()},
+          {"tileheight", h}, {"tiles", std::move(tiles)}, {"tilewidth", w}};
+}
+
+// Points each lit tile object at its lit tile, in the order the reader met them.
+void pointObjects(Json& parent, const std::vector<std::int64_t>& lit, std::uint32_t firstGid, std::size_t& next) {
+  if (!parent.contains("layers") || !parent["layers"].is_array()) return;
+  for (Json& layer : parent["layers"]) {
+    if (!isText(layer, "type")) continue;
+    if (layer["type"] == "group") pointObjects(layer, lit, firstGid, next);
+    if (layer["type"] != "objectgroup" || !layer.contains("objects") || !layer["objects"].is_array()) continue;
+    for (Json& o : layer["objects"]) {
+      if (!o.is_object() || !o.contains("gid")) continue;
+      const std::size_t k = next++;
+      if (k < lit.size() && lit[k] >= 0 && o["gid"].is_number_unsigned())
+        o["gid"] = (firstGid + static_cast<std::uint32_t>(lit[k])) | (o["gid"].get<std::uint32_t>() & kGidFlags);
+    }
+  }
 }
 
 class Relighter {
@@ -169,7 +222,7 @@ std::string relitTmj(std::string_view text, const LitDocument& lit) {
   const SourceTiles sources(map, lit.inputFolder);
   const bool keepOld = usesTileObjects(map.contains("layers") ? map["layers"] : Json());
   const auto base = static_cast<std::uint32_t>(keepOld ? lit.imported.gidEnd : 1);
-  if (lit.imported.gidEnd > UINT32_MAX / 2 || lit.atlas.size() > (kFlipBits >> 3) - base)
+  if (lit.imported.gidEnd > UINT32_MAX / 2 || lit.atlas.size() + lit.atlas.objectTiles().size() > (kFlipBits >> 3) - base)
     refuse("the lit tiles do not fit in the GIDs a map can give");
   if (lit.inputFolder != lit.outputFolder) movePaths(map, lit);
   Json tilesets = keepOld && map.contains("tilesets") && map["tilesets"].is_array() ? map["tilesets"] : Json::array();
@@ -177,6 +230,12 @@ std::string relitTmj(std::string_view text, const LitDocument& lit) {
     const LitAtlas::Page& page = lit.pages[n];
     tilesets.push_back(litTileset(page, base + static_cast<std::uint32_t>(page.first),
                                   lit.stem + " lit" + (n == 0 ? "" : " " + std::to_string(n + 1)), lit.atlas, sources));
+  }
+  if (!lit.atlas.objectTiles().empty()) {
+    const auto firstGid = base + static_cast<std::uint32_t>(lit.atlas.size());
+    tilesets.push_back(objectTileset(firstGid, lit, sources));
+    std::size_t next = 0;
+    pointObjects(map, litObjects(lit), firstGid, next);
   }
   map["tilesets"] = std::move(tilesets);
   Relighter(lit, base).layers(map);

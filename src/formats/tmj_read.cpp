@@ -131,6 +131,12 @@ TilesetSource readTileset(const json& node, const std::string& folder) {
     if (const std::string image = stringField(t, "image"); !image.empty()) entry.image = resolvePath(folder, image);
     entry.properties = readProperties(t, folder);
     entry.animated = field(t, "animation") != nullptr;
+    for (const json& f : arrayField(t, "animation")) {
+      const std::int64_t tile = intField(f, "tileid", 0), duration = intField(f, "duration", 0);
+      if (tile < 0 || tile > UINT32_MAX || duration < 0 || duration > UINT32_MAX)
+        refuse("tileset '" + source.name + "': a frame of tile " + std::to_string(id) + " is out of range");
+      entry.frames.emplace_back(static_cast<std::uint32_t>(tile), static_cast<std::uint32_t>(duration));
+    }
     entry.shapes = field(t, "objectgroup") != nullptr;
     entry.classed = !stringField(t, "type").empty() || !stringField(t, "class").empty();
     source.tiles.push_back(std::move(entry));
@@ -153,7 +159,7 @@ TilesetSource readTileset(const json& node, const std::string& folder) {
       if (types && types->is_object() && types->contains(key)) owner["propertytypes"] = (*types)[key];
       const std::uint32_t id = tileIdKey(key, source.name);
       auto it = std::find_if(source.tiles.begin(), source.tiles.end(), [&](const TileEntry& e) { return e.id == id; });
-      if (it == source.tiles.end()) it = source.tiles.insert(source.tiles.end(), TileEntry{id, "", {}, false, false, false});
+      if (it == source.tiles.end()) it = source.tiles.insert(source.tiles.end(), TileEntry{id, "", {}, false, {}, false, false});
       for (Property& p : readProperties(owner, folder)) it->properties.push_back(std::move(p));
     }
   }
@@ -263,7 +269,7 @@ class TmjReader {
         checkLayerLook(layer);
         readObjects(layer, offsetX + floatField(layer, "offsetx"), offsetY + floatField(layer, "offsety"));
       } else if (type == "imagelayer") {
-        builder_.leaveOut("image layer '" + stringField(layer, "name") + "'");
+        builder_.addImageLayer(stringField(layer, "name"));
       } else if (type == "group") {
         if (depth >= kMaxGroupDepth) refuse("layer groups are nested too deep");
         checkLayerLook(layer);
@@ -323,9 +329,39 @@ class TmjReader {
       object.x = floatField(o, "x") + offsetX;
       object.y = floatField(o, "y") + offsetY;
       object.point = intField(o, "point", 0) != 0 && !field(o, "gid") && !field(o, "template");
+      object.id = intField(o, "id", 0);
+      object.tile = field(o, "gid") != nullptr;
+      object.gid = static_cast<std::uint32_t>(intField(o, "gid", 0));
+      object.width = floatField(o, "width");
+      object.height = floatField(o, "height");
+      object.rotation = floatField(o, "rotation");
+      placeCentre(o, object);
       object.properties = readProperties(o, folder_);
       if (field(o, "template")) builder_.noteInput(resolvePath(folder_, stringField(o, "template")));
       check(builder_.addObject(object, layer));
+    }
+  }
+
+  // Polygons and polylines by the bounds of their points; tile objects stand on (x, y).
+  static void placeCentre(const json& o, ObjectSource& object) {
+    const float w = floatField(o, "width"), h = floatField(o, "height"), rotation = floatField(o, "rotation");
+    const json* points = field(o, "polygon") ? field(o, "polygon") : field(o, "polyline");
+    if (points && points->is_array()) {
+      float box[4] = {0, 0, 0, 0};
+      bool first = true;
+      for (const json& p : *points) {
+        const float x = floatField(p, "x"), y = floatField(p, "y");
+        box[0] = first ? x : std::min(box[0], x);
+        box[1] = first ? y : std::min(box[1], y);
+        box[2] = first ? x : std::max(box[2], x);
+        box[3] = first ? y : std::max(box[3], y);
+        first = false;
+      }
+      setCentre(object, box[0], box[1], box[2], box[3], rotation);
+    } else if (field(o, "gid")) {
+      setCentre(object, 0, -h, w, 0, rotation);
+    } else if (intField(o, "point", 0) == 0) {
+      setCentre(object, 0, 0, w, h, rotation);
     }
   }
 

@@ -2,13 +2,16 @@
 // the old ones and every tile layer's data pointing at them.
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstring>
+#include <span>
 #include <map>
 #include <memory>
 
 #include "formats/bake_map_atlas.h"
 #include "formats/flips.h"
 #include "formats/tiled_read.h"
+#include "formats/tile_syntax.h"
 #include "platform/files.h"
 
 namespace vorlane::formats::tiled {
@@ -50,9 +53,16 @@ class SourceTiles {
         const std::string path = resolvePath(folder, t.attribute("source").value());
         auto bytes = platform::readWholeFile(path, kMaxMapFileBytes);
         auto doc = std::make_unique<pugi::xml_document>();
-        // A JSON tileset under a TMX map, or one that fails now, gives nothing to copy.
-        if (!bytes || !doc->load_buffer(bytes->data(), bytes->size())) continue;
-        node = doc->child("tileset");
+        if (!bytes) continue;  // a tileset that fails now gives nothing to copy
+        if (doc->load_buffer(bytes->data(), bytes->size())) {
+          node = doc->child("tileset");
+        } else {
+          // A .tsj tileset: its tiles as a TSX file holds them.
+          const auto json = nlohmann::ordered_json::parse(bytes->begin(), bytes->end(), nullptr, false);
+          node = doc->append_child("tileset");
+          if (json.is_object() && json.contains("tiles") && json["tiles"].is_array())
+            for (const auto& tile : json["tiles"]) appendTileAsXml(node, tile);
+        }
         docs_.push_back(std::move(doc));
       }
       auto& byId = tiles_[firstGid];
@@ -72,6 +82,16 @@ class SourceTiles {
   std::map<std::uint32_t, std::map<std::uint32_t, pugi::xml_node>> tiles_;
 };
 
+// The lit frames, by their ids on the animated tile's own page.
+void addAnimation(pugi::xml_node tile, std::span<const LitAtlas::Frame> frames, const LitAtlas::Page& page) {
+  pugi::xml_node animation = tile.append_child("animation");
+  for (const LitAtlas::Frame& f : frames) {
+    pugi::xml_node frame = animation.append_child("frame");
+    frame.append_attribute("tileid") = static_cast<unsigned long long>(f.tile - page.first);
+    frame.append_attribute("duration") = f.milliseconds;
+  }
+}
+
 void addTileset(pugi::xml_node ts, const LitAtlas::Page& page, std::uint32_t firstGid, const std::string& name,
                 const LitAtlas& atlas, const SourceTiles& sources) {
   ts.append_attribute("firstgid") = firstGid;
@@ -85,8 +105,10 @@ void addTileset(pugi::xml_node ts, const LitAtlas::Page& page, std::uint32_t fir
   image.append_attribute("width") = page.width;
   image.append_attribute("height") = page.height;
   for (std::int32_t i = 0; i < page.count; ++i) {
-    const pugi::xml_node original = sources.find(atlas.sourceGid(page.first + static_cast<std::size_t>(i)));
-    if (!original) continue;
+    const std::size_t index = page.first + static_cast<std::size_t>(i);
+    const pugi::xml_node original = sources.find(atlas.sourceGid(index));
+    const std::span<const LitAtlas::Frame> frames = atlas.animation(index);
+    if (!original && frames.empty()) continue;
     pugi::xml_node tile = ts.append_child("tile");
     tile.append_attribute("id") = i;
     for (const char* a : {"type", "class", "probability"})
@@ -102,6 +124,7 @@ void addTileset(pugi::xml_node ts, const LitAtlas::Page& page, std::uint32_t fir
       if (!copy.first_child()) tile.remove_child(copy);
     }
     if (pugi::xml_node shapes = original.child("objectgroup")) tile.append_copy(shapes);
+    if (!frames.empty()) addAnimation(tile, frames, page);
     if (!tile.first_child() && !tile.first_attribute().next_attribute()) ts.remove_child(tile);
   }
 }
@@ -141,6 +164,52 @@ void setData(pugi::xml_node data, pugi::xml_node holder, const std::vector<std::
     child = next;
   }
   holder.prepend_child(pugi::node_pcdata).set_value(text.c_str());
+}
+
+// The lit tile objects: a collection of their images, each carrying its source tile's class,
+// properties and shapes.
+void addObjectTileset(pugi::xml_node ts, std::uint32_t firstGid, const LitDocument& lit, const SourceTiles& sources) {
+  const auto& tiles = lit.atlas.objectTiles();
+  std::int32_t w = 1, h = 1;
+  for (const auto& t : tiles) w = std::max(w, t.picture.width), h = std::max(h, t.picture.height);
+  ts.append_attribute("firstgid") = firstGid;
+  ts.append_attribute("name") = (lit.stem + " lit objects").c_str();
+  ts.append_attribute("tilewidth") = w;
+  ts.append_attribute("tileheight") = h;
+  ts.append_attribute("tilecount") = static_cast<unsigned long long>(tiles.size());
+  ts.append_attribute("columns") = 0;
+  pugi::xml_node grid = ts.append_child("grid");
+  grid.append_attribute("orientation") = "orthogonal";
+  grid.append_attribute("width") = 1;
+  grid.append_attribute("height") = 1;
+  for (std::size_t k = 0; k < tiles.size(); ++k) {
+    const pugi::xml_node original = sources.find(tiles[k].source);
+    pugi::xml_node tile = ts.append_child("tile");
+    tile.append_attribute("id") = static_cast<unsigned long long>(k);
+    for (const char* a : {"type", "class"})
+      if (original.attribute(a)) tile.append_attribute(a) = original.attribute(a).value();
+    if (pugi::xml_node props = original.child("properties")) tile.append_copy(props);
+    pugi::xml_node image = tile.append_child("image");
+    image.append_attribute("width") = tiles[k].picture.width;
+    image.append_attribute("height") = tiles[k].picture.height;
+    image.append_attribute("source") = lit.objectFiles[k].c_str();
+    if (pugi::xml_node shapes = original.child("objectgroup")) tile.append_copy(shapes);
+  }
+}
+
+// Points each lit tile object at its lit tile, in the order the reader met them.
+void pointObjects(pugi::xml_node parent, const std::vector<std::int64_t>& lit, std::uint32_t firstGid, std::size_t& next) {
+  for (pugi::xml_node child : parent.children()) {
+    if (named(child, "group")) pointObjects(child, lit, firstGid, next);
+    if (!named(child, "objectgroup")) continue;
+    for (pugi::xml_node o : child.children("object")) {
+      pugi::xml_attribute gid = o.attribute("gid");
+      if (!gid) continue;
+      const std::size_t k = next++;
+      if (k < lit.size() && lit[k] >= 0)
+        gid.set_value((firstGid + static_cast<std::uint32_t>(lit[k])) | (static_cast<std::uint32_t>(gid.as_ullong()) & kGidFlags));
+    }
+  }
 }
 
 class Relighter {
@@ -190,7 +259,7 @@ std::string relitTmx(std::string_view text, const LitDocument& lit) {
   // Tile objects draw from the old tilesets: those stay, and the lit ones follow them.
   const bool keepOld = usesTileObjects(map);
   const auto gidBase = static_cast<std::uint32_t>(keepOld ? lit.imported.gidEnd : 1);
-  if (lit.imported.gidEnd > UINT32_MAX / 2 || lit.atlas.size() > (kFlipBits >> 3) - gidBase)
+  if (lit.imported.gidEnd > UINT32_MAX / 2 || lit.atlas.size() + lit.atlas.objectTiles().size() > (kFlipBits >> 3) - gidBase)
     refuse("the lit tiles do not fit in the GIDs a map can give");
   if (lit.inputFolder != lit.outputFolder) movePaths(map, lit);
 
@@ -211,6 +280,12 @@ std::string relitTmx(std::string_view text, const LitDocument& lit) {
     pugi::xml_node ts = anchor ? map.insert_child_before("tileset", anchor) : map.append_child("tileset");
     addTileset(ts, page, gidBase + static_cast<std::uint32_t>(page.first),
                lit.stem + " lit" + (n == 0 ? "" : " " + std::to_string(n + 1)), lit.atlas, sources);
+  }
+  if (!lit.atlas.objectTiles().empty()) {
+    const auto firstGid = gidBase + static_cast<std::uint32_t>(lit.atlas.size());
+    addObjectTileset(anchor ? map.insert_child_before("tileset", anchor) : map.append_child("tileset"), firstGid, lit, sources);
+    std::size_t next = 0;
+    pointObjects(map, litObjects(lit), firstGid, next);
   }
   for (pugi::xml_node t : old) map.remove_child(t);
   Relighter(lit, gidBase).layers(map);

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 
 #include "formats/tiled_import.h"
 #include "formats/tiled_read.h"
@@ -84,6 +85,12 @@ TilesetSource readTileset(pugi::xml_node node, const std::string& folder) {
     imageOf(t, entry.image, nullptr);
     entry.properties = readProperties(t, folder);
     entry.animated = static_cast<bool>(t.child("animation"));
+    for (pugi::xml_node f : t.child("animation").children("frame")) {
+      const std::int64_t tile = intAttr(f, "tileid", 0), duration = intAttr(f, "duration", 0);
+      if (tile < 0 || tile > UINT32_MAX || duration < 0 || duration > UINT32_MAX)
+        refuse("tileset '" + source.name + "': a frame of tile " + std::to_string(id) + " is out of range");
+      entry.frames.emplace_back(static_cast<std::uint32_t>(tile), static_cast<std::uint32_t>(duration));
+    }
     entry.shapes = static_cast<bool>(t.child("objectgroup"));
     entry.classed = *t.attribute("type").value() || *t.attribute("class").value();
     source.tiles.push_back(std::move(entry));
@@ -221,7 +228,7 @@ class TmxReader {
       } else if (kind == "objectgroup") {
         readObjects(child, offsetX + floatAttr(child, "offsetx"), offsetY + floatAttr(child, "offsety"));
       } else if (kind == "imagelayer") {
-        builder_.leaveOut(std::string("image layer '") + child.attribute("name").value() + "'");
+        builder_.addImageLayer(child.attribute("name").value());
       } else if (kind == "group") {
         checkLayerLook(child);
         readLayers(child, offsetX + floatAttr(child, "offsetx"), offsetY + floatAttr(child, "offsety"));
@@ -283,9 +290,43 @@ class TmxReader {
       object.x = floatAttr(o, "x") + offsetX;
       object.y = floatAttr(o, "y") + offsetY;
       object.point = o.child("point") && !o.attribute("gid") && !o.attribute("template");
+      object.id = o.attribute("id").as_llong();
+      object.tile = static_cast<bool>(o.attribute("gid"));
+      object.gid = static_cast<std::uint32_t>(o.attribute("gid").as_ullong());
+      object.width = floatAttr(o, "width");
+      object.height = floatAttr(o, "height");
+      object.rotation = floatAttr(o, "rotation");
+      placeCentre(o, object);
       object.properties = readProperties(o, folder_);
       if (o.attribute("template")) builder_.noteInput(resolvePath(folder_, o.attribute("template").value()));
       check(builder_.addObject(object, layer));
+    }
+  }
+
+  // Polygons and polylines by the bounds of their points; tile objects stand on (x, y).
+  static void placeCentre(pugi::xml_node o, ObjectSource& object) {
+    const float w = floatAttr(o, "width"), h = floatAttr(o, "height"), rotation = floatAttr(o, "rotation");
+    pugi::xml_node points = o.child("polygon") ? o.child("polygon") : o.child("polyline");
+    if (points) {
+      float box[4] = {0, 0, 0, 0};
+      bool first = true;
+      std::stringstream words(points.attribute("points").value());
+      for (std::string pair; words >> pair;) {
+        const auto comma = pair.find(',');
+        if (comma == std::string::npos) continue;
+        const float x = parseNumber(pair.substr(0, comma), where(points, "points"));
+        const float y = parseNumber(pair.substr(comma + 1), where(points, "points"));
+        box[0] = first ? x : std::min(box[0], x);
+        box[1] = first ? y : std::min(box[1], y);
+        box[2] = first ? x : std::max(box[2], x);
+        box[3] = first ? y : std::max(box[3], y);
+        first = false;
+      }
+      setCentre(object, box[0], box[1], box[2], box[3], rotation);
+    } else if (o.attribute("gid")) {
+      setCentre(object, 0, -h, w, 0, rotation);
+    } else if (!o.child("point")) {
+      setCentre(object, 0, 0, w, h, rotation);
     }
   }
 

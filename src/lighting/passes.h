@@ -51,6 +51,15 @@ struct CellSampling {
 
   void compute(const map::Map& map, const Frame& frame, std::int32_t column, std::int32_t row, std::int32_t imageWidth,
                std::int32_t imageHeight, std::int32_t pointsAcross = 0, std::int32_t pointsDown = 0);
+  // The same for an image stretched over a rectangle of map pixels from (left, top), each
+  // image pixel sx by sy map pixels.
+  void place(const Frame& frame, float left, float top, float sx, float sy, std::int32_t imageWidth,
+             std::int32_t imageHeight, std::int32_t pointsAcross = 0, std::int32_t pointsDown = 0);
+};
+
+// A rectangle of map pixels an image covers, where it stands off the grid (a tile object).
+struct Area {
+  float left = 0, top = 0, width = 0, height = 0;
 };
 
 // Which pixels a bake lights: the cells [column0, column1) × [row0, row1) of every layer, all
@@ -150,6 +159,7 @@ void lightPoints(const map::Map& map, const Frame& frame, const std::vector<Ligh
 // flat-normal grid).
 void lightCell(const map::Map& map, const Frame& frame, const std::vector<LightParams>& lights, const Tone& tone,
                const tiles::Tile& source, tiles::Tile& target, std::int32_t column, std::int32_t row,
-               std::int32_t layer, tiles::ChannelGridPtr flatNormals, bool withColourGrid = true);
+               std::int32_t layer, tiles::ChannelGridPtr flatNormals, bool withColourGrid = true,
+               const Area* area = nullptr);
 
 }  // namespace vorlane::lighting::detail

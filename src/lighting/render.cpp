@@ -392,6 +392,44 @@ base::Result<Lit> render(const Snapshot& scene, const Settings& settings, const 
   }
 }
 
+base::Result<std::vector<tiles::TilePtr>> lightPlaced(const Snapshot& scene, const Lit& lit,
+                                                      std::span<const Placement> placed) {
+  try {
+    const map::Map& map = scene.map();
+    const detail::Frame frame = detail::Frame::of(map, lit.width, lit.height);
+    std::vector<const std::vector<std::uint8_t>*> maps;
+    for (const auto& m : lit.shadowMaps) maps.push_back(&m);
+    const Options& o = lit.settings.options;
+    const detail::Tone tone{o.intensity, {o.ambient[0], o.ambient[1], o.ambient[2]}};
+    const auto lights = detail::lightParams(map, frame, maps);
+    FlatGrids flats;
+    for (const Placement& p : placed)
+      if (p.tile && p.tile->image) {
+        auto& grid = flats[{detail::imageWidth(*p.tile), detail::imageHeight(*p.tile)}];
+        if (!grid) grid = tiles::ChannelGrid::flatNormals(detail::imageWidth(*p.tile), detail::imageHeight(*p.tile));
+      }
+    std::vector<tiles::TilePtr> out(placed.size());
+    tbb::task_arena arena(detail::threadCount(lit.settings.threads));
+    arena.execute([&] {
+      detail::forEachRange(static_cast<std::int64_t>(placed.size()), 8, [&](std::int64_t first, std::int64_t last) {
+        for (auto k = static_cast<std::size_t>(first); k < static_cast<std::size_t>(last); ++k) {
+          const Placement& p = placed[k];
+          if (!p.tile || !p.tile->image) continue;
+          auto target = std::make_shared<tiles::Tile>();
+          const detail::Area area{p.left, p.top, p.width, p.height};
+          detail::lightCell(map, frame, lights, tone, *p.tile, *target, p.column, p.row, p.layer,
+                            flats.at({detail::imageWidth(*p.tile), detail::imageHeight(*p.tile)}), false,
+                            p.width > 0 && p.height > 0 ? &area : nullptr);
+          out[k] = std::move(target);
+        }
+      });
+    });
+    return out;
+  } catch (const std::bad_alloc&) {
+    return renderOutOfMemory(lit.settings);
+  }
+}
+
 base::Result<Lit> relight(const Lit& previous, const Snapshot& scene, const Settings& settings,
                           const Progress& progress, std::stop_token stop) {
   try {

@@ -50,7 +50,8 @@ using Progress = std::function<void(float)>;
 
 // Lighting beyond the defined one; the defaults leave every byte as it is.
 struct Options {
-  // Added to each lit channel (red, green, blue) before clamping.
+  // Light that reaches every pixel (red, green, blue, 0..255): a channel gains the pixel's
+  // colour times ambient / 255, added to what the lights give before clamping.
   std::array<std::int32_t, 3> ambient{0, 0, 0};
   // Replaces kIntensity in the channel product.
   float intensity = kIntensity;
@@ -168,6 +169,21 @@ using LitCells = std::function<void(std::size_t first, std::span<const tiles::Ti
 // keeps only the sizes: memory holds one band of lit tiles at a time.
 base::Result<Lit> render(const Snapshot& scene, const Settings& settings, const Progress& progress = {},
                          std::stop_token stop = {}, const LitCells& sink = {});
+
+// A tile to light as if it stood in cell (column, row) of `layer`: another picture of a cell,
+// such as a frame of the animation its tile shows.
+struct Placement {
+  const tiles::Tile* tile = nullptr;
+  std::int32_t column = 0, row = 0, layer = 0;
+  // When width and height are above 0, the tile stands off the grid (a tile object): its
+  // image stretched over this rectangle of map pixels, lit as the cells of `layer` are.
+  float left = 0, top = 0, width = 0, height = 0;
+};
+// Lights each placed tile (its image; no colour grid) as `lit`, the render of `scene` with
+// its settings, lit the cells: the same lights and shadow maps, so a tile placed where the
+// cell's own tile was comes out as the cell did. Null for a tile without image.
+base::Result<std::vector<tiles::TilePtr>> lightPlaced(const Snapshot& scene, const Lit& lit,
+                                                      std::span<const Placement> placed);
 
 // What a bake takes beyond the loaded map, in bytes, estimated before any work.
 struct MemoryEstimate {

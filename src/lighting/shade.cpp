@@ -130,16 +130,18 @@ const ShadeTable shadeTable;
   }
 }
 
-// Int(colour × (sum / 255 × intensity)) + ambient, clamped to 0..255, for every pixel and
-// channel. Int gives INT32_MIN for a product that is not a number or lies beyond the 32-bit
-// range, which ends as 0; a product within it can be bounded to ±512 first, as the ambient
-// is 0..255 and the clamp keeps only 0..255.
-inline std::uint32_t channel(std::uint32_t colour, int k, float sum, float intensity, std::int32_t ambient) {
-  const float v = byteOf(colour, k) * (sum / 255.0f * intensity);
+// Int(colour × (sum / 255 × intensity) + colour × ambient / 255), clamped to 0..255, for
+// every pixel and channel: the ambient light lights the tile's colour as the lights do, and
+// with none the sum is the lights' alone (adding 0 changes no value Int gives). Int gives
+// INT32_MIN for a value that is not a number or lies beyond the 32-bit range, which ends as
+// 0; a value within it can be bounded to ±512 first, as the clamp keeps only 0..255.
+inline std::uint32_t channel(std::uint32_t colour, int k, float sum, float intensity, float ambient) {
+  const float c = byteOf(colour, k);
+  const float v = c * (sum / 255.0f * intensity) + c * ambient;
   const bool inRange = (v >= -2147483648.0f) & (v < 2147483648.0f);
   const float low = v < -512.0f ? -512.0f : v;
   const float bounded = inRange ? (low > 512.0f ? 512.0f : low) : -512.0f;
-  const std::int32_t t = static_cast<std::int32_t>(bounded) + ambient;
+  const auto t = static_cast<std::int32_t>(bounded);
   return static_cast<std::uint32_t>(t < 0 ? 0 : (t > 255 ? 255 : t)) << (8 * k);
 }
 
@@ -151,7 +153,8 @@ inline std::uint32_t channel(std::uint32_t colour, int k, float sum, float inten
   const float* __restrict b = s.b.data();
   std::uint32_t* __restrict lit = s.lit.data();
   const float intensity = tone.intensity;
-  const std::int32_t ambientR = tone.ambient[0], ambientG = tone.ambient[1], ambientB = tone.ambient[2];
+  const float ambientR = static_cast<float>(tone.ambient[0]) / 255.0f, ambientG = static_cast<float>(tone.ambient[1]) / 255.0f,
+              ambientB = static_cast<float>(tone.ambient[2]) / 255.0f;
 #pragma omp simd
   for (std::size_t p = 0; p < n; ++p) {
     lit[p] = channel(colour[p], 0, r[p], intensity, ambientR) | channel(colour[p], 1, g[p], intensity, ambientG) |
@@ -171,12 +174,15 @@ void gatherColumn(const tiles::ChannelGrid* grid, std::int32_t i, std::int32_t h
 // Lights every pixel of `source` into `lit` (same size, both sides at least 1).
 void shadePixels(const map::Map& map, const Frame& frame, const std::vector<LightParams>& lights, const Tone& tone,
                  const tiles::Tile& source, platform::Image& lit, std::int32_t column, std::int32_t row,
-                 std::int32_t layer) {
+                 std::int32_t layer, const Area* area) {
   const platform::Image* image = source.image.get();
   const std::int32_t w = image->width, h = image->height;
   thread_local CellSampling sampling;
   thread_local BlockScratch s;
-  sampling.compute(map, frame, column, row, w, h);
+  if (area)
+    sampling.place(frame, area->left, area->top, area->width / static_cast<float>(w), area->height / static_cast<float>(h), w, h);
+  else
+    sampling.compute(map, frame, column, row, w, h);
   const std::size_t hh = static_cast<std::size_t>(h);
   const std::int32_t columnsPerBlock = static_cast<std::int32_t>(std::max<std::size_t>(1, kBlockPixels / hh));
   s.resize(std::min<std::size_t>(static_cast<std::size_t>(columnsPerBlock), static_cast<std::size_t>(w)) * hh);
@@ -301,11 +307,11 @@ void lightPoints(const map::Map& map, const Frame& frame, const std::vector<Ligh
 
 void lightCell(const map::Map& map, const Frame& frame, const std::vector<LightParams>& lights, const Tone& tone,
                const tiles::Tile& source, tiles::Tile& target, std::int32_t column, std::int32_t row,
-               std::int32_t layer, tiles::ChannelGridPtr flatNormals, bool withColourGrid) {
+               std::int32_t layer, tiles::ChannelGridPtr flatNormals, bool withColourGrid, const Area* area) {
   const std::int32_t w = imageWidth(source), h = imageHeight(source);
   auto lit = std::make_shared<platform::Image>(w, h);
   // An image without pixels may still be huge along one side: nothing to light.
-  if (w > 0 && h > 0) shadePixels(map, frame, lights, tone, source, *lit, column, row, layer);
+  if (w > 0 && h > 0) shadePixels(map, frame, lights, tone, source, *lit, column, row, layer, area);
   target.image = lit;
   target.frame = 0;
   target.path.clear();

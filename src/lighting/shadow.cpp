@@ -32,6 +32,11 @@ void CellSampling::compute(const map::Map& map, const Frame& frame, std::int32_t
   const float sy = static_cast<float>(map.tileHeight) / static_cast<float>(imageHeight);
   const float left = static_cast<float>(std::int64_t{column} * map.tileWidth);
   const float top = static_cast<float>(std::int64_t{row} * map.tileHeight);
+  place(frame, left, top, sx, sy, imageWidth, imageHeight, pointsAcross, pointsDown);
+}
+
+void CellSampling::place(const Frame& frame, float left, float top, float sx, float sy, std::int32_t imageWidth,
+                         std::int32_t imageHeight, std::int32_t pointsAcross, std::int32_t pointsDown) {
   const std::int32_t across = pointsAcross > 0 ? pointsAcross : imageWidth;
   const std::int32_t down = pointsDown > 0 ? pointsDown : imageHeight;
   px.resize(static_cast<std::size_t>(across));

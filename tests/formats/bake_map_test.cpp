@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <nlohmann/json.hpp>
 
@@ -86,6 +87,13 @@ std::vector<MapCase> smallCases() {
                    tmxMap("width=\"3\" height=\"2\" infinite=\"0\"", kGradTileset,
                           "<layer id=\"1\" name=\"Ground\" width=\"3\" height=\"2\"><data encoding=\"csv\">\n"
                           "1,2147483649,1073741825,\n536870913,3758096385,2684354562\n</data></layer>\n")});
+  // An animated tile: the peer draws its first frame, the tile itself, lit.
+  cases.push_back({"animated", "animated.tmx",
+                   tmxMap("width=\"3\" height=\"1\" infinite=\"0\"",
+                          replaced(kGradTileset, "<tile id=\"1\"",
+                                   R"(<tile id="0"><animation><frame tileid="0" duration="100"/>)"
+                                   R"(<frame tileid="1" duration="250"/></animation></tile><tile id="1")"),
+                          "<layer id=\"1\" name=\"Ground\" width=\"3\" height=\"1\"><data encoding=\"csv\">1,2,2147483649</data></layer>\n")});
   // The tileset file was saved when its image held one tile; the map uses the second.
   cases.push_back({"stale tileset", "stale.tmx",
                    tmxMap("width=\"2\" height=\"1\" infinite=\"0\"",
@@ -152,8 +160,8 @@ std::string withoutTiles(const std::string& text) {
     pugi::xml_node map = doc.child("map");
     while (map.child("tileset")) map.remove_child(map.child("tileset"));
     for (pugi::xpath_node n : doc.select_nodes("//layer/data")) n.parent().remove_child(n.node());
-    // Paths are moved to the output's folder.
-    for (pugi::xpath_node n : doc.select_nodes("//@source | //@template | //property[@type='file']/@value"))
+    // Paths are moved to the output's folder; tile objects point at their lit tiles.
+    for (pugi::xpath_node n : doc.select_nodes("//@source | //@template | //property[@type='file']/@value | //object/@gid"))
       n.parent().remove_attribute(n.attribute());
     std::ostringstream out;
     doc.save(out, "", pugi::format_raw);
@@ -164,6 +172,8 @@ std::string withoutTiles(const std::string& text) {
   std::function<void(nlohmann::json&)> strip = [&](nlohmann::json& parent) {
     for (auto& layer : parent["layers"]) {
       layer.erase("data");
+      if (layer.contains("objects"))
+        for (auto& o : layer["objects"]) o.erase("gid");
       if (layer.contains("layers")) strip(layer);
     }
   };
@@ -190,7 +200,13 @@ TEST(ToolBake, InPlaceDrawsAsTheProjectBakeAndKeepsTheDocument) {
     }
     for (const char* map : {"desert.tmx", "sewers.tmx", "perspective_walls.tmx", "orthogonal-outside.tmx", "rpg/island.tmx",
                             "sewer_automap/sewers.tmx"})
-      if (fs::exists(dir.file(map))) cases.push_back({map, map, ""});
+      if (fs::exists(dir.file(map))) {
+        // A project holds no layer opacity (the import leaves it out), while the peer blends
+        // with it: the bake is compared on opaque layers.
+        const std::string text = readText(dir.file(map));
+        writeText(dir.file(map), std::regex_replace(text, std::regex(R"((<layer[^>]*) opacity="[^"]*")"), "$1"));
+        cases.push_back({map, map, ""});
+      }
   } else {
     ADD_FAILURE() << "the peer editor's example maps are not installed (scripts/deps.sh installs them)";
   }

@@ -96,7 +96,7 @@ std::string sampleTmx(const SampleParts& parts) {
          "   </properties>\n"
          "   <point/>\n"
          "  </object>\n"
-         "  <object id=\"3\" type=\"light\" x=\"10\" y=\"0\">\n"
+         "  <object id=\"3\" type=\"light\" x=\"10\" y=\"0\" width=\"8\" height=\"8\">\n"
          "   <properties><property name=\"color\" type=\"color\" value=\"#405060\"/></properties>\n"
          "  </object>\n"
          " </objectgroup>\n" +
@@ -195,7 +195,7 @@ void expectSample(const Imported& imported) {
   EXPECT_EQ(a.layer, 1);
   const map::Light& b = *m.lights[1];
   EXPECT_EQ(std::vector<float>({b.red, b.green, b.blue, b.x, b.y, b.range}),
-            std::vector<float>({64, 80, 96, 10, 0, 700}));
+            std::vector<float>({64, 80, 96, 14, 4, 700}));  // the middle of its rectangle
   EXPECT_EQ(b.layer, 0);
   EXPECT_TRUE(imported.leftOut.empty());
 }

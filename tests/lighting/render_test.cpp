@@ -282,7 +282,8 @@ TEST(Render, AmbientAndIntensityOptions) {
   using lighting::Options;
   using P = std::array<std::uint8_t, 4>;
   // A white light straight above a flat pixel gives f × att = 1 × (1 − 45 / 700) ≈ 0.9357 of
-  // 255 in each sum, so a channel is Int(colour × 0.9357 × intensity) + ambient, clamped.
+  // 255 in each sum, so a channel is Int(colour × 0.9357 × intensity + colour × ambient / 255),
+  // clamped: ambient light lights the colour, it does not paint over it.
   const auto above = [] { return std::vector<map::LightPtr>{light(0, 0, 0, 700)}; };
   struct Case {
     const char* name;
@@ -291,13 +292,15 @@ TEST(Render, AmbientAndIntensityOptions) {
     Options options;
     P expected;
   } cases[] = {
-      {"ambient alone lights a pixel no light reaches", 50, {}, {{10, 20, 250}, 4.0f, false}, {10, 20, 250, 200}},
-      {"ambient adds to the lit value", 50, above(), {{10, 0, 5}, 4.0f, false}, {197, 187, 192, 200}},
+      {"ambient alone lights a pixel no light reaches", 50, {}, {{10, 20, 250}, 4.0f, false}, {1, 3, 49, 200}},
+      {"full ambient alone gives the colour", 50, {}, {{255, 255, 255}, 4.0f, false}, {50, 50, 50, 200}},
+      {"no colour stays dark under ambient", 0, {}, {{255, 255, 255}, 4.0f, false}, {0, 0, 0, 200}},
+      {"ambient adds to the lit value", 50, above(), {{10, 0, 5}, 4.0f, false}, {189, 187, 188, 200}},
       {"ambient added before the clamp", 100, above(), {{30, 30, 30}, 4.0f, false}, {255, 255, 255, 200}},
       {"a range-0 light still blacks out", 50, {light(0, 0, 0, 0)}, {{40, 40, 40}, 4.0f, false}, {0, 0, 0, 200}},
       {"intensity 2", 50, above(), {{0, 0, 0}, 2.0f, false}, {93, 93, 93, 200}},
       {"intensity 1", 200, above(), {{0, 0, 0}, 1.0f, false}, {187, 187, 187, 200}},
-      {"intensity 0 with ambient", 200, above(), {{7, 8, 9}, 0.0f, false}, {7, 8, 9, 200}},
+      {"intensity 0 with ambient", 200, above(), {{7, 8, 9}, 0.0f, false}, {5, 6, 7, 200}},
       {"defaults are the defined lighting", 50, above(), {}, {187, 187, 187, 200}},
   };
   for (const auto& c : cases) EXPECT_EQ(litPixel(c.colour, c.lights, 255, c.options), c.expected) << c.name;

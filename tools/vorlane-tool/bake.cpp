@@ -77,8 +77,7 @@ int bakeMap(const BakeOptions& o) {
     notes = formats::bakeMapFile(o.input, o.output, request, [&](float f) { progress(f); });
   }
   if (!notes) return failWhole(notes.error());
-  if (!o.quiet)
-    for (const std::string& note : *notes) std::cout << "note: " << note << '\n';
+  if (!o.quiet) printNotes(*notes);
   return kExitOk;
 }
 
@@ -118,6 +117,37 @@ int bake(const BakeOptions& o) {
   return kExitOk;
 }
 
+// What lights a TMX or TMJ map: `bake --help` is where a map maker looks first.
+constexpr const char* kLightHelp = R"(Lights in a TMX or TMJ map:
+  Any object whose type or class is "light" is a light, shining from the middle of its
+  shape (a point, or the centre of a rectangle, ellipse, polygon or tile object). Its
+  properties, all optional:
+    color        #AARRGGBB or #RRGGBB (alpha is ignored); default #FFFFFF
+    red, green, blue   numbers, each in place of that channel of color (255 is full)
+    range        how far it reaches in pixels; default 700 (beyond it, it darkens)
+    layer        the tile layer it sits on (0 is the first): the tiles of that layer
+                 cast its shadows on the layers below; default 0
+    castShadows  true or false
+  A map without a light bakes black. Another property, or a type close to "light",
+  gives a warning.
+  TMX:
+    <objectgroup name="Lights">
+      <object id="1" name="lamp" type="light" x="96" y="64">
+        <properties>
+          <property name="color" value="#FFFFE0B0"/>
+          <property name="range" type="float" value="300"/>
+          <property name="layer" type="int" value="1"/>
+        </properties>
+        <point/>
+      </object>
+    </objectgroup>
+  TMJ:
+    {"type": "objectgroup", "name": "Lights", "objects": [
+      {"id": 1, "name": "lamp", "type": "light", "x": 96, "y": 64, "point": true,
+       "properties": [{"name": "color", "type": "string", "value": "#FFFFE0B0"},
+                      {"name": "range", "type": "float", "value": 300},
+                      {"name": "layer", "type": "int", "value": 1}]}]})";
+
 }  // namespace
 
 void addBakeCommand(CLI::App& app, int& exitCode) {
@@ -136,7 +166,7 @@ void addBakeCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--threads", o->threads, "Most threads to render with (default: every core this process may run on)")
       ->check(wholeNumberFrom(1, kMaxThreads));
   cmd->add_flag("--quiet", o->quiet, "No console lines, no progress");
-  cmd->add_option("--ambient", o->ambient, "Ambient colour R,G,B (each 0 to 255) added to every lit pixel")
+  cmd->add_option("--ambient", o->ambient, "Ambient light R,G,B (each 0 to 255): lights every pixel's colour besides the lights (255,255,255 shows it unlit)")
       ->delimiter(',')
       ->expected(3)
       ->check(wholeNumberFrom(0, 255));
@@ -144,6 +174,7 @@ void addBakeCommand(CLI::App& app, int& exitCode) {
       ->check(numberFrom(0, 1000));
   cmd->add_flag("--cast-shadows-flags", o->lighting.castShadowsFlags,
                 "Only tiles and lights with their Cast Shadows flag block light and cast shadows");
+  cmd->footer(kLightHelp);
   cmd->callback([o, &exitCode] {
     if (o->ambient.size() == 3) std::copy(o->ambient.begin(), o->ambient.end(), o->lighting.ambient.begin());
     exitCode = bake(*o);

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/result.h"
 #include "io/project.h"
@@ -51,6 +52,8 @@ base::Status checkMemoryFor(const std::string& what, std::uint64_t need);
 bool sameFile(const std::string& a, const std::string& b);
 // kExitBadInput, after the message, when `output` is one of `inputs`.
 std::optional<int> refuseOwnInput(const std::string& output, std::initializer_list<std::string> inputs);
+// Notes to standard output as "note: ...", warnings (formats::kWarning) to standard error.
+void printNotes(const std::vector<std::string>& notes);
 // Reads a project or export file; the reader's progress lines are not the tool's output.
 base::Result<io::Project> readProject(const std::string& path);
 

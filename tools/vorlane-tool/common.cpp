@@ -12,12 +12,22 @@
 #include "base/console.h"
 #include "commands.h"
 #include "platform/files.h"
+#include "formats/formats.h"
 #include "platform/memory.h"
 
 namespace vorlane::tool {
 
 // The detail an error box shows below its message follows it on the same line here: after a
 // sentence or a colon with a space, otherwise with "; ".
+void printNotes(const std::vector<std::string>& notes) {
+  for (const std::string& note : notes) {
+    if (note.starts_with(formats::kWarning))
+      std::cerr << note << '\n';
+    else
+      std::cout << "note: " << note << '\n';
+  }
+}
+
 std::string oneLine(std::string text) {
   for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at)) {
     std::size_t end = at + 1;

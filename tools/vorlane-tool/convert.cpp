@@ -43,7 +43,7 @@ int runImport(const ImportArgs& a) {
   }, imported->inputs);
   if (!status) return fail(a.output, status.error());
   for (const std::string& item : imported->leftOut) std::cout << "left out: " << item << '\n';
-  for (const std::string& item : imported->notes) std::cout << "note: " << item << '\n';
+  printNotes(imported->notes);
   return kExitOk;
 }
 

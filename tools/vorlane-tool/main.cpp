@@ -29,7 +29,8 @@ void addExamples(CLI::App& app) {
   for (const Example& e : kExamples) {
     all += std::string("\n  ") + e.line;
     for (CLI::App* sub : app.get_subcommands([&](CLI::App* s) { return s->get_name() == e.command; }))
-      sub->footer(std::string("Example:\n  ") + e.line);
+      // A command's own footer (the bake's light object) follows its example.
+      sub->footer(std::string("Example:\n  ") + e.line + (sub->get_footer().empty() ? "" : "\n\n" + sub->get_footer()));
   }
   app.footer(all);
 }
