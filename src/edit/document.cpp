@@ -18,7 +18,7 @@ Document::Subscription::~Subscription() {
 }
 
 Document::Document()
-    : map_(map::Map::create(0, 0, 0, 0, 0)), listeners_(std::make_shared<Subscription::Listeners>()) {}
+    : map_(map::Map::create(0, 0, 0, 0, 0)), source_(io::projectSource()), listeners_(std::make_shared<Subscription::Listeners>()) {}
 
 Document::Subscription Document::listen(Listener listener) {
   const std::uint64_t id = ++listeners_->next;
@@ -42,7 +42,7 @@ map::MapPtr Document::own(const ConstMapPtr& part) const {
 }
 
 base::Status Document::saveTo(const std::string& file) const {
-  return io::saveProjectFile(file, *map_, tilesets_, {active_.light.get(), active_.pivot.get()});
+  return source_->save(file, *map_, tilesets_, {active_.light.get(), active_.pivot.get()});
 }
 
 int Document::currentTilesetIndex() const {
@@ -69,6 +69,10 @@ void Document::select(Active active) { setActive(std::move(active)); }
 void Document::setProjectName(std::string name) {
   file_ = std::move(name);
   announce(Change::file);
+}
+
+void Document::setSource(io::SourcePtr source) {
+  if (source) source_ = std::move(source);
 }
 
 void Document::markClean() {
@@ -157,7 +161,12 @@ DocumentState replaced(DocumentState s, Replacement r) {
     s.tilesets = std::move(*r.tilesets);
     if (!s.tilesets.empty()) s.currentTileset = s.tilesets.front().tileset;
   }
-  if (r.file) s.file = std::move(*r.file);
+  if (r.file) {
+    s.file = std::move(*r.file);
+    s.source = r.source ? std::move(r.source) : io::projectSource();
+  } else if (r.source) {
+    s.source = std::move(r.source);
+  }
   return s;
 }
 
@@ -190,11 +199,12 @@ void Document::load(io::Project project, std::string file) {
   s.tilesets = std::move(project.tilesets);
   if (!s.tilesets.empty()) s.currentTileset = s.tilesets.front().tileset;
   s.file = std::move(file);
+  s.source = io::projectSource();
   push(replaceState("Load", std::move(s)));
   markClean();
 }
 
-DocumentState Document::state() const { return {map_, tilesets_, currentTileset_, active_, file_}; }
+DocumentState Document::state() const { return {map_, tilesets_, currentTileset_, active_, file_, source_}; }
 
 void Document::restoreState(const DocumentState& s) {
   map_ = s.map;
@@ -202,6 +212,7 @@ void Document::restoreState(const DocumentState& s) {
   currentTileset_ = s.currentTileset;
   active_ = s.active;
   file_ = s.file;
+  source_ = s.source;
 }
 
 void Document::setTilesets(std::vector<io::TilesetEntry> tilesets, map::MapPtr current) {

@@ -12,6 +12,7 @@
 
 #include "edit/history.h"
 #include "io/project.h"
+#include "io/source.h"
 #include "map/map.h"
 
 namespace vorlane::edit {
@@ -44,6 +45,9 @@ struct Replacement {
   std::optional<std::vector<io::TilesetEntry>> tilesets;
   // The file Save writes from then on; none keeps it.
   std::optional<std::string> file;
+  // What Save writes that file as; none keeps the source, or with a file given, makes it a
+  // project's.
+  io::SourcePtr source = nullptr;
 };
 
 // Everything that replacing the map (New Map, Render, Load, imports) swaps as a whole.
@@ -56,6 +60,8 @@ struct DocumentState {
   // Load brings back the file of the document before it, so Save never writes one
   // document into the other's file.
   std::string file;
+  // What the file was read as, and so how Save writes it. Never null.
+  io::SourcePtr source;
 };
 
 class Transaction;
@@ -87,8 +93,12 @@ class Document {
   // The file Save writes ("" for none). Naming the file is no edit.
   const std::string& projectName() const { return file_; }
   void setProjectName(std::string name);
-  // Writes map and tilesets as a project file, the active light and pivot flagged as shown
-  // selected; names no file and marks nothing saved.
+  // How Save writes the document: a project, or back into the map it was read from.
+  const io::Source& source() const { return *source_; }
+  // Saving under another kind of file (a map saved as a project) is no edit either.
+  void setSource(io::SourcePtr source);
+  // Writes map and tilesets through the source (a project file, the active light and pivot
+  // flagged as shown selected); names no file and marks nothing saved.
   base::Status saveTo(const std::string& file) const;
 
   // Called after every change with what it touched: the views refresh from here rather than
@@ -177,6 +187,7 @@ class Document {
   map::MapPtr currentTileset_;
   Active active_;
   std::string file_;
+  io::SourcePtr source_;
   std::shared_ptr<Subscription::Listeners> listeners_;
   UndoStack history_;
   std::uint64_t revision_ = 0;
