@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/result.h"
@@ -31,6 +32,9 @@ struct Imported {
   std::int64_t originColumn = 0, originRow = 0;
   // One past the last GID any tileset gives.
   std::uint64_t gidEnd = 1;
+  // With ImportOptions::keepGids: the GID of each tile made, flip bits included for the
+  // flipped copies, so an edited cell can be written back.
+  std::unordered_map<const tiles::Tile*, std::uint32_t> gidOf = {};
 };
 
 struct ImportOptions {
