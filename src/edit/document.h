@@ -94,7 +94,7 @@ class Document {
   const std::string& projectName() const { return file_; }
   void setProjectName(std::string name);
   // How Save writes the document: a project, or back into the map it was read from.
-  const io::Source& source() const { return *source_; }
+  const io::SourcePtr& source() const { return source_; }
   // Saving under another kind of file (a map saved as a project) is no edit either.
   void setSource(io::SourcePtr source);
   // Writes map and tilesets through the source (a project file, the active light and pivot

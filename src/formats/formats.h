@@ -12,6 +12,7 @@
 #include "base/result.h"
 #include "formats/layer_data.h"
 #include "io/project.h"
+#include "io/source.h"
 #include "map/map.h"
 
 namespace vorlane::formats {
@@ -55,7 +56,17 @@ struct ExportOptions {
 // Notes on what an export changed (for example tiles resampled to the cell size).
 using Notes = std::vector<std::string>;
 
+// A map opened as the editor's document: Save writes it back through its source.
+struct OpenedMap {
+  map::MapPtr map;
+  std::vector<io::TilesetEntry> tilesets;
+  io::SourcePtr source;
+  // What the editor shows otherwise than the file holds it.
+  std::vector<std::string> notes;
+};
+
 using ReadFn = base::Result<Imported> (*)(const std::string& path, const ImportOptions& options);
+using OpenFn = base::Result<OpenedMap> (*)(const std::string& path);
 using WriteFn = base::Result<Notes> (*)(const std::string& path, const map::Map& map, const ExportOptions& options);
 
 struct Format {
@@ -64,6 +75,7 @@ struct Format {
   std::string_view extensions;   // comma-separated, the first is the one added
   ReadFn read;                   // null when it cannot be imported
   WriteFn write;
+  OpenFn open = nullptr;         // null when the editor cannot open it as its document
 };
 
 std::span<const Format> formatTable();

@@ -7,22 +7,13 @@
 #include <vector>
 
 #include "base/result.h"
-#include "io/source.h"
-#include "map/map.h"
+#include "formats/formats.h"
 
 namespace vorlane::formats {
 
-struct OpenedMap {
-  map::MapPtr map;
-  std::vector<io::TilesetEntry> tilesets;
-  io::SourcePtr source;
-  // What the editor shows otherwise than the file holds it (pivots of point objects are
-  // left out: they stay in the file as they are).
-  std::vector<std::string> notes;
-};
-
 // Reads the map at `path` (TMX by its extension, TMJ for .tmj and .json, else by content).
-// Errors begin with the path.
+// Point objects other than lights stay in the file as they are but are not shown (a note
+// says so): the editor's pivots could not be written back. Errors begin with the path.
 base::Result<OpenedMap> openTiledMap(const std::string& path);
 
 }  // namespace vorlane::formats

@@ -242,7 +242,7 @@ class TiledDocument : public ::testing::TestWithParam<Case> {
 };
 
 TEST_P(TiledDocument, SavedUneditedIsTheSameBytes) {
-  EXPECT_EQ(doc_.source().kind(), xml() ? "tmx" : "tmj");
+  EXPECT_EQ(doc_.source()->kind(), xml() ? "tmx" : "tmj");
   EXPECT_EQ(saved(), original_);
   // Edited and taken back is unedited too.
   doc_.push(edit::moveObjects(doc_.map()->lights[0], {40, 50}, nullptr, {}));
