@@ -1,6 +1,7 @@
 #include "formats/tiled_patch.h"
 
 #include <cstring>
+#include <vector>
 
 #include "formats/bake_map_atlas.h"
 #include "formats/layer_data.h"
@@ -45,6 +46,20 @@ void moveTmjPaths(Json& j, const std::string& from, const std::string& to) {
 void setTmxData(pugi::xml_node data, pugi::xml_node holder, std::span<const std::uint32_t> gids, std::int64_t columns) {
   const std::string_view encoding = data.attribute("encoding").value();
   if (encoding.empty()) {
+    // One <tile> a cell: the ones there take their new GIDs in place, keeping the layout.
+    std::vector<pugi::xml_node> cells;
+    for (pugi::xml_node t : holder.children("tile")) cells.push_back(t);
+    if (cells.size() == gids.size()) {
+      for (std::size_t i = 0; i < gids.size(); ++i) {
+        pugi::xml_attribute a = cells[i].attribute("gid");
+        if (a && a.as_uint() == gids[i]) continue;
+        if (gids[i] == 0)
+          cells[i].remove_attribute("gid");
+        else
+          (a ? a : cells[i].append_attribute("gid")).set_value(gids[i]);
+      }
+      return;
+    }
     while (holder.child("tile")) holder.remove_child(holder.child("tile"));
     for (std::uint32_t gid : gids) {
       pugi::xml_node t = holder.append_child("tile");
