@@ -36,6 +36,8 @@ struct Imported {
   // With ImportOptions::keepGids: the GID of each tile made, flip bits included for the
   // flipped copies, so an edited cell can be written back.
   std::unordered_map<const tiles::Tile*, std::uint32_t> gidOf = {};
+  // The name of each tile layer, in the order of the map's layers.
+  std::vector<std::string> layerNames = {};
 };
 
 struct ImportOptions {

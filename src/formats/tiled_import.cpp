@@ -346,6 +346,7 @@ const tiles::TilePtr* Builder::lookup(std::uint32_t gid) const {
 
 base::Status Builder::addLayer(const std::string& name, std::vector<std::uint32_t> gids) {
   if (!gids.empty() && gids.size() != layerSize()) return base::Error{"layer '" + name + "': wrong size"};
+  layerNames_.push_back(name);
   std::uint64_t turned = 0;
   // Runs of one GID are common: the last lookup is kept.
   std::uint32_t lastGid = 0;
@@ -473,6 +474,7 @@ base::Result<Imported> Builder::finish() {
   if (options_.keepGids) imported.gids = std::move(layers_);
   std::vector<std::vector<std::uint32_t>>().swap(layers_);
   for (const Range& r : ranges_) imported.gidEnd = std::max<std::uint64_t>(imported.gidEnd, r.first + std::uint64_t{r.tiles.size()});
+  imported.layerNames = std::move(layerNames_);
   if (options_.keepGids) {
     for (const Range& r : ranges_)
       for (std::size_t id = 0; id < r.tiles.size(); ++id)

@@ -130,6 +130,7 @@ class Builder {
   std::vector<io::TilesetEntry> tilesets_;
   std::vector<Range> ranges_;  // by first GID
   std::vector<std::vector<std::uint32_t>> layers_;  // the GIDs of each layer, row by row
+  std::vector<std::string> layerNames_;
   // Flipped copies of tiles by GID with its flip bits, made once.
   std::map<std::uint32_t, tiles::TilePtr> flipped_;
   std::int64_t originColumn_ = 0, originRow_ = 0;

@@ -34,8 +34,13 @@ struct Baseline {
 
 class TiledSource final : public io::Source {
  public:
-  TiledSource(std::string kind, std::string folder, std::string text, Baseline base)
-      : kind_(std::move(kind)), folder_(std::move(folder)), text_(std::move(text)), base_(std::move(base)) {}
+  TiledSource(std::string kind, std::string folder, std::string text, Baseline base, std::vector<std::string> layerNames)
+      : kind_(std::move(kind)),
+        folder_(std::move(folder)),
+        text_(std::move(text)),
+        base_(std::move(base)),
+        layerNames_(std::move(layerNames)) {}
+  std::vector<std::string> layerNames() const override { return layerNames_; }
 
   std::string_view kind() const override { return kind_; }
   std::string fileFor(const std::string& name) const override { return name; }
@@ -123,6 +128,7 @@ class TiledSource final : public io::Source {
 
   std::string kind_, folder_, text_;
   Baseline base_;
+  std::vector<std::string> layerNames_;
 };
 
 }  // namespace
@@ -208,7 +214,8 @@ base::Result<OpenedMap> openTiledMap(const std::string& path) {
   base.lights = lightsAsRead(*opened.map);
   base.originColumn = imported->originColumn;
   base.originRow = imported->originRow;
-  opened.source = std::make_shared<tiled::TiledSource>(xml ? "tmx" : "tmj", tiled::folderOf(path), std::move(text), std::move(base));
+  opened.source = std::make_shared<tiled::TiledSource>(xml ? "tmx" : "tmj", tiled::folderOf(path), std::move(text), std::move(base),
+                                                         std::move(imported->layerNames));
   return opened;
 }
 

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/result.h"
 #include "io/project.h"
@@ -22,6 +23,8 @@ class Source {
   // complete; "" does nothing.
   virtual base::Status save(const std::string& name, const map::Map& map, std::span<const TilesetEntry> tilesets,
                             ShownSelected selected) const = 0;
+  // The names the file gives the map's layers, in order; none where it gives none.
+  virtual std::vector<std::string> layerNames() const { return {}; }
 };
 
 using SourcePtr = std::shared_ptr<const Source>;

@@ -73,6 +73,13 @@ TEST_F(TiledMap, OpensDragsALightSavesItBackAndUndoGivesTheOriginalBytes) {
   EXPECT_FALSE(shell.document().modified());
   EXPECT_EQ(tk.at(g.mainWindow).status.rfind(path, 0), 0u) << tk.at(g.mainWindow).status;
   ASSERT_EQ(shell.currentMap()->lights.size(), 1u);
+  // The layer by its name, in the Layers menu and under the pointer; the tileset's tab too.
+  EXPECT_THAT(tk.at(g.layersMenu).menuItems, ::testing::Contains(std::pair<std::string, int>{"Ground", app::kLayerItemTag}));
+  ASSERT_EQ(shell.document().tilesets().size(), 1u);
+  EXPECT_EQ(shell.document().tilesets()[0].label, "ground");
+  move(g.mapCanvas, 10, 10);
+  runScript();
+  EXPECT_THAT(tk.at(g.mainWindow).status, ::testing::HasSubstr("Layer 1 \"Ground\" · Pixel"));
 
   drag(100, 100, 121, 90);
   tk.chooseMenu(g.fileMenu, app::tagOf("save"));
