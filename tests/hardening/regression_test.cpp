@@ -26,7 +26,8 @@ struct Target {
 
 const Target kTargets[] = {
     {"bmp", checkBmp},         {"image", checkImage}, {"text_to_int", checkTextToInt},
-    {"project", checkProject}, {"bake", checkBake},   {"import", checkImport}};
+    {"project", checkProject}, {"bake", checkBake},   {"import", checkImport},
+    {"tiled_document", checkTiledDocument}};
 
 TEST(FuzzInputs, SeedsAndPastFindingsPassEveryCheck) {
   base::ConsoleCapture quiet;
