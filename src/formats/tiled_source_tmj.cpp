@@ -235,6 +235,41 @@ class Patcher {
   std::vector<std::pair<Json*, Json>> pending_;
 };
 
+// One member or element a line, as the other editor writes its maps, but lists of plain
+// values (layer data above all) on one line each: a big map's GIDs stay one line per layer.
+void writeJson(const Json& j, int depth, std::string& out) {
+  const auto pad = [&](int d) { out.append(static_cast<std::size_t>(d), ' '); };
+  const bool plain = j.is_array() && std::none_of(j.begin(), j.end(), [](const Json& e) { return e.is_structured(); });
+  if (!j.is_structured() || j.empty() || plain) {
+    if (!plain) {
+      out += j.dump();
+      return;
+    }
+    out += '[';
+    for (std::size_t i = 0; i < j.size(); ++i) out += (i ? ", " : "") + j[i].dump();
+    out += ']';
+    return;
+  }
+  out += j.is_object() ? "{\n" : "[\n";
+  std::size_t i = 0;
+  if (j.is_object()) {
+    for (const auto& [key, value] : j.items()) {
+      pad(depth + 1);
+      out += Json(key).dump() + ":";
+      writeJson(value, depth + 1, out);
+      out += ++i < j.size() ? ",\n" : "\n";
+    }
+  } else {
+    for (const Json& value : j) {
+      pad(depth + 1);
+      writeJson(value, depth + 1, out);
+      out += ++i < j.size() ? ",\n" : "\n";
+    }
+  }
+  pad(depth);
+  out += j.is_object() ? '}' : ']';
+}
+
 }  // namespace
 
 std::string patchTmj(std::string_view text, const Patch& patch) {
@@ -244,7 +279,9 @@ std::string patchTmj(std::string_view text, const Patch& patch) {
   Patcher patcher(map, patch);
   patcher.layers();
   patcher.lights();
-  return map.dump(1) + "\n";
+  std::string out;
+  writeJson(map, 0, out);
+  return out + "\n";
 }
 
 }  // namespace vorlane::formats::tiled
