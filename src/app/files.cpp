@@ -72,6 +72,11 @@ After Files::openMap(const std::string& name, const formats::Format& format) {
   doc_.replace("Load", {std::move(opened->map), std::move(opened->tilesets), name, std::move(opened->source)});
   doc_.markClean();
   ctx_.showAsBefore(before, false);
+  if (!opened->notes.empty()) {
+    std::string text = name + ":";
+    for (const std::string& note : opened->notes) text += "\n  " + note;
+    tk_.messageBox(text, MessageKind::Information);
+  }
   return After::step;
 }
 

@@ -203,7 +203,8 @@ base::Result<OpenedMap> openTiledMap(const std::string& path) {
   // Point objects other than lights stay in the file as they are; the editor does not show
   // them as pivots, whose edits the file could not take back.
   if (!opened.map->pivots.empty()) {
-    opened.notes.push_back(std::to_string(opened.map->pivots.size()) + " point objects that are not lights are kept in the file but not shown");
+    opened.notes.push_back("point objects other than lights are kept in the file but not shown: " +
+                           std::to_string(opened.map->pivots.size()));
     opened.map->pivots.clear();
   }
   opened.tilesets = std::move(imported->tilesets);

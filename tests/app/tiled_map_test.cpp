@@ -109,6 +109,22 @@ TEST_F(TiledMap, OpensFromTheCommandLineAndAsksBeforeGivingUpAnEdit) {
   EXPECT_EQ(readText(path), original);
 }
 
+TEST_F(TiledMap, PointObjectsThatAreNotLightsStayInTheFileAndTheUserIsTold) {
+  std::string withSpawn = original;
+  withSpawn.replace(withSpawn.find(" </objectgroup>"), 0, "  <object id=\"5\" name=\"spawn\" x=\"8\" y=\"8\"><point/></object>\n");
+  writeFile(path, std::vector<std::uint8_t>(withSpawn.begin(), withSpawn.end()));
+  load(path);
+  drag(100, 100, 110, 100);
+  tk.chooseMenu(g.fileMenu, app::tagOf("save"));
+  runScript();
+  ASSERT_EQ(tk.messages.size(), 1u);
+  EXPECT_EQ(tk.messages[0].kind, platform::MessageKind::Information);
+  EXPECT_THAT(tk.messages[0].text, ::testing::HasSubstr("point objects other than lights are kept in the file but not shown: 1"));
+  EXPECT_TRUE(shell.currentMap()->pivots.empty());
+  EXPECT_NE(readText(path).find("<object id=\"5\" name=\"spawn\" x=\"8\" y=\"8\"><point/></object>"), std::string::npos);
+  EXPECT_NE(readText(path).find("x=\"110\" y=\"100\""), std::string::npos);
+}
+
 TEST_F(TiledMap, SaveAsAProjectConvertsAndSaveAsAnotherSyntaxIsRefused) {
   load(path);
   tk.fileAnswers.push_back(dir.file("town.tmj"));
