@@ -263,8 +263,11 @@ struct StringWriter : pugi::xml_writer {
 }  // namespace
 
 std::string patchTmx(std::string_view text, const Patch& patch) {
+  // Parsed as the reader parses it, keeping white space and comments; what comes before the
+  // map (declaration, doctype) is copied as it was, so the map reads back as it read.
   pugi::xml_document doc;
-  if (!doc.load_buffer(text.data(), text.size(), pugi::parse_full | pugi::parse_ws_pcdata, pugi::encoding_utf8))
+  if (!doc.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_comments,
+                       pugi::encoding_utf8))
     refuse("the map no longer reads as XML");
   pugi::xml_node map = doc.child("map");
   if (!map) refuse("the map no longer reads as TMX");
@@ -272,14 +275,17 @@ std::string patchTmx(std::string_view text, const Patch& patch) {
   Patcher patcher(map, patch);
   patcher.layers();
   patcher.lights();
-  // Raw: the white space read is in the tree already, so the layout stays the file's. The
-  // tree keeps none between the declaration and the map: a line break, as editors write.
+  // Raw: the white space read is in the tree already, so the layout stays the file's.
+  const auto start = text.rfind('<', static_cast<std::size_t>(std::max<std::ptrdiff_t>(map.offset_debug(), 0)));
   StringWriter out;
-  for (pugi::xml_node node : doc.children()) {
-    if (!out.text.empty()) out.text += '\n';
-    node.print(out, "", pugi::format_raw, pugi::encoding_utf8);
+  out.text = std::string(text.substr(0, start == std::string_view::npos ? 0 : start));
+  map.print(out, "", pugi::format_raw, pugi::encoding_utf8);
+  for (pugi::xml_node after = map.next_sibling(); after; after = after.next_sibling()) {
+    out.text += '\n';
+    after.print(out, "", pugi::format_raw, pugi::encoding_utf8);
   }
-  if (!text.empty() && text.back() == '\n') out.text += '\n';
+  const auto end = text.find_last_not_of(" \t\r\n");
+  if (end != std::string_view::npos) out.text += text.substr(end + 1);
   return out.text;
 }
 
