@@ -4,6 +4,7 @@
 #include <pugixml.hpp>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
 
@@ -324,6 +325,20 @@ TEST_P(TiledDocument, PaintedCellChangesOnlyItsLayerData) {
   ASSERT_EQ(expected.size(), 2u);
   expected[0][2] = 2;
   EXPECT_EQ(savedGids(), expected);
+}
+
+TEST_P(TiledDocument, SavedIntoAnotherFolderFindsItsTilesetsAndImagesFromThere) {
+  const std::vector<std::vector<std::uint32_t>> gids = savedGids();
+  std::filesystem::create_directories(dir_.file("sub"));
+  const std::string out = dir_.file(std::string("sub/moved") + (xml() ? ".tmx" : ".tmj"));
+  ASSERT_TRUE(doc_.saveTo(out));
+  const std::string text = readText(out);
+  EXPECT_NE(text.find(xml() ? "\"../things.tsx\"" : "\"../things.tsj\""), std::string::npos);
+  EXPECT_NE(text.find("\"../atlas.png\""), std::string::npos);
+  auto reread = importMapFile(out, {true, true});
+  ASSERT_TRUE(reread) << reread.error();
+  EXPECT_EQ(reread->gids, gids);
+  EXPECT_EQ(reread->tilesets.size(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Maps, TiledDocument, ::testing::ValuesIn(cases()), [](const testing::TestParamInfo<Case>& p) {
