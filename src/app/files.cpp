@@ -20,13 +20,33 @@ using platform::MessageKind;
 // The file is parsed whole before anything changes, so a failure keeps map and tilesets.
 // The loaded document is one step (undo brings back the one before) and the saved state of
 // the file it came from, which Save then writes.
+namespace {
+
+// Projects and every map the formats table opens as a document, in one filter.
+std::string openFilter() {
+  std::string filter = std::string(kMapFilter);
+  filter.pop_back();
+  for (const formats::Format& f : formats::formatTable())
+    if (f.open) filter += "," + std::string(f.extensions);
+  return filter + ";";
+}
+
+// The row that opens this file as a document, or null for a project.
+const formats::Format* documentFormat(const std::string& name) {
+  const formats::Format* f = formats::formatForPath(name);
+  return f && f->open ? f : nullptr;
+}
+
+}  // namespace
+
 After Files::loadProject() {
   if (!mayReplaceDocument("loading another map")) return After::step;
-  return loadProjectNamed(tk_.fileRequester("Load a vorlane project.", kMapFilter, FileMode::Open, ""));
+  return loadProjectNamed(tk_.fileRequester("Load a vorlane project.", openFilter(), FileMode::Open, ""));
 }
 
 After Files::loadProjectNamed(const std::string& name) {
   if (io::isCancelledLoadName(name)) return After::step;
+  if (const formats::Format* format = documentFormat(name)) return openMap(name, *format);
   auto project = io::loadProjectFile(name);
   if (!project) {
     tk_.messageBox(project.error(), MessageKind::Error);
@@ -40,13 +60,53 @@ After Files::loadProjectNamed(const std::string& name) {
   return After::step;
 }
 
+// Another editor's map is one step, as a Load is, and the saved state of its file, which Save
+// writes back through the source that read it.
+After Files::openMap(const std::string& name, const formats::Format& format) {
+  auto opened = format.open(name);
+  if (!opened) {
+    tk_.messageBox(opened.error(), MessageKind::Error);
+    return After::step;
+  }
+  ctx_.endGestures();
+  const map::ViewState before = ctx_.mapView();
+  doc_.replace("Load", {std::move(opened->map), std::move(opened->tilesets), name, {}, std::move(opened->source)});
+  doc_.markClean();
+  ctx_.showAsBefore(before, false);
+  if (!opened->notes.empty()) {
+    std::string text = name + ":";
+    for (const std::string& note : opened->notes) text += "\n  " + note;
+    tk_.messageBox(text, MessageKind::Information);
+  }
+  return After::step;
+}
+
 // Save asks for a name only while there is none; Save As always asks, and a cancelled
-// requester leaves no name, so the next Save asks again.
+// requester leaves no name, so the next Save asks again. A map of another editor is saved
+// back into a map of its kind, or converted by a name ending in .vorl (or none of the maps').
 bool Files::saveProject(bool ask) {
-  if (ask || doc_.projectName().empty())
-    doc_.setProjectName(tk_.fileRequester("Save a vorlane project.", kMapFilter, FileMode::Save, doc_.offeredName()));
+  io::SourcePtr source = doc_.source();
+  if (ask || doc_.projectName().empty()) {
+    const std::string kind(source->kind());
+    const formats::Format* own = formats::formatNamed(kind);
+    const std::string filter = own ? std::string(own->description) + ":" + std::string(own->extensions) + ";" + kMapFilter : kMapFilter;
+    const std::string name = tk_.fileRequester("Save a vorlane project.", filter, FileMode::Save, doc_.offeredName());
+    const formats::Format* as = documentFormat(name);
+    if (own && as && as != own) {
+      tk_.messageBox("A " + std::string(own->description) + " file is saved as one of them or as a project (.vorl); Export As writes other formats.",
+                     MessageKind::Error);
+      return false;
+    }
+    if (own && !as && !name.empty()) source = io::projectSource();
+    doc_.setProjectName(name);
+  }
+  const io::SourcePtr before = doc_.source();
+  doc_.setSource(source);
   const base::Status saved = doc_.saveTo(doc_.projectName());
-  if (!saved) tk_.messageBox(saved.error(), MessageKind::Error);
+  if (!saved) {
+    doc_.setSource(before);
+    tk_.messageBox(saved.error(), MessageKind::Error);
+  }
   if (!saved || doc_.projectName().empty()) return false;
   doc_.markClean();
   ctx_.fileOpened(doc_.projectName());

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/context.h"
+#include "formats/formats.h"
 #include "script/document_run.h"
 
 namespace vorlane::app {
@@ -41,6 +42,8 @@ class Files {
   bool mayReplaceDocument(std::string_view doing);
 
  private:
+  After openMap(const std::string& name, const formats::Format& format);
+
   EditorContext& ctx_;
   platform::Toolkit& tk_;
   const Gadgets& g_;

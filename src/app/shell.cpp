@@ -188,7 +188,7 @@ void Shell::showEditState() {
   const Place& p = place_;
   if (p.onCell)
     text += "Cell " + std::to_string(p.column) + ", " + std::to_string(p.row) + " · Layer " + std::to_string(p.layer) +
-            " · Pixel " + std::to_string(p.pixelX) + ", " + std::to_string(p.pixelY) + " · Zoom " +
+            layerName(p.layer - 1) + " · Pixel " + std::to_string(p.pixelX) + ", " + std::to_string(p.pixelY) + " · Zoom " +
             std::to_string(p.zoomPercent) + "%";
   else
     text += "Map " + std::to_string(p.width) + " × " + std::to_string(p.height) + " × " + std::to_string(p.depth) +
@@ -409,6 +409,12 @@ Shell::After Shell::showLayers(bool onlyCurrent) {
   return After::step;
 }
 
+std::string Shell::layerName(std::int32_t layer) const {
+  const std::vector<std::string> names = doc_.source()->layerNames();
+  if (layer < 0 || static_cast<std::size_t>(layer) >= names.size() || names[static_cast<std::size_t>(layer)].empty()) return "";
+  return " \"" + names[static_cast<std::size_t>(layer)] + "\"";
+}
+
 Shell::After Shell::toggleLayer(std::int32_t layer) {
   if (layer >= 0 && static_cast<std::size_t>(layer) < hidden_.size()) hidden_[static_cast<std::size_t>(layer)] ^= 1;
   return After::step;
@@ -420,18 +426,21 @@ void Shell::showLayersMenu() {
     hiddenOf_ = m;
     hidden_.assign(static_cast<std::size_t>(std::max(m->depth, 0)), 0);
   }
-  if (menuBuilt_ && hidden_ == menuShows_) return;
+  std::vector<std::string> names = doc_.source()->layerNames();
+  if (menuBuilt_ && hidden_ == menuShows_ && names == menuNames_) return;
   // The canvas shows other layers: its last frame says nothing of the next.
   if (menuBuilt_) mapCanvas_->redraw();
-  const bool rebuild = !menuBuilt_ || hidden_.size() != menuShows_.size();
+  const bool rebuild = !menuBuilt_ || hidden_.size() != menuShows_.size() || names != menuNames_;
   menuBuilt_ = true;
   menuShows_ = hidden_;
+  menuNames_ = std::move(names);
   if (rebuild) {
     tk_.clearMenu(g_.layersMenu);
     for (const Action& a : actions())
       if (a.menu == &Gadgets::layersMenu) tk_.createMenuItem(a.label, tagOf(a), g_.layersMenu, a.shortcut);
     for (std::size_t l = 0; l < hidden_.size(); ++l)
-      tk_.createMenuItem("Layer " + std::to_string(l + 1), kLayerItemTag + static_cast<int>(l), g_.layersMenu);
+      tk_.createMenuItem(l < menuNames_.size() && !menuNames_[l].empty() ? menuNames_[l] : "Layer " + std::to_string(l + 1),
+                         kLayerItemTag + static_cast<int>(l), g_.layersMenu);
   }
   for (std::size_t l = 0; l < hidden_.size(); ++l)
     tk_.setMenuItemChecked(g_.layersMenu, kLayerItemTag + static_cast<int>(l), hidden_[l] == 0);

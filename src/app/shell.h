@@ -150,6 +150,8 @@ class Shell {
   After zoomBy(std::int32_t notches);
   After toggleLayer(std::int32_t layer);
   bool layerHidden(std::int32_t layer) const;
+  // ' "Ground"' for a layer the file names, else nothing: for the status bar.
+  std::string layerName(std::int32_t layer) const;
   // Every layer shown again for another map object; the Layers menu as the layers now are.
   void showLayersMenu();
   // The tool buttons' and keys' tool, when the event is one of them.
@@ -185,6 +187,7 @@ class Shell {
   std::vector<std::uint8_t> hidden_;  // per layer of the map below: not 0 when hidden
   const map::Map* hiddenOf_ = nullptr;
   std::vector<std::uint8_t> menuShows_;  // the Layers menu's items as last built
+  std::vector<std::string> menuNames_;   // and their names
   bool menuBuilt_ = false;
   std::optional<MapCanvas> mapCanvas_;
   std::optional<Workspace> workspace_;

@@ -19,7 +19,7 @@ Document::Subscription::~Subscription() {
 }
 
 Document::Document()
-    : map_(map::Map::create(0, 0, 0, 0, 0)), listeners_(std::make_shared<Subscription::Listeners>()) {}
+    : map_(map::Map::create(0, 0, 0, 0, 0)), source_(io::projectSource()), listeners_(std::make_shared<Subscription::Listeners>()) {}
 
 Document::Subscription Document::listen(Listener listener) {
   const std::uint64_t id = ++listeners_->next;
@@ -43,7 +43,7 @@ map::MapPtr Document::own(const ConstMapPtr& part) const {
 }
 
 base::Status Document::saveTo(const std::string& file) const {
-  return io::saveProjectFile(file, *map_, tilesets_);
+  return source_->save(file, *map_, tilesets_);
 }
 
 int Document::currentTilesetIndex() const {
@@ -99,6 +99,10 @@ void Document::setProjectName(std::string name) {
   file_ = std::move(name);
   if (!file_.empty()) offer_.clear();
   announce(Change::file);
+}
+
+void Document::setSource(io::SourcePtr source) {
+  if (source) source_ = std::move(source);
 }
 
 void Document::markClean() {
@@ -190,6 +194,9 @@ DocumentState replaced(DocumentState s, Replacement r) {
   if (r.file) {
     s.file = std::move(*r.file);
     s.offer = std::move(r.offer);
+    s.source = r.source ? std::move(r.source) : io::projectSource();
+  } else if (r.source) {
+    s.source = std::move(r.source);
   }
   return s;
 }
@@ -223,11 +230,12 @@ void Document::load(io::Project project, std::string file) {
   s.tilesets = std::move(project.tilesets);
   if (!s.tilesets.empty()) s.currentTileset = s.tilesets.front().tileset;
   s.file = std::move(file);
+  s.source = io::projectSource();
   push(replaceState("Load", std::move(s)));
   markClean();
 }
 
-DocumentState Document::state() const { return {map_, tilesets_, currentTileset_, active_, file_, offer_}; }
+DocumentState Document::state() const { return {map_, tilesets_, currentTileset_, active_, file_, offer_, source_}; }
 
 void Document::restoreState(const DocumentState& s) {
   map_ = s.map;
@@ -236,6 +244,7 @@ void Document::restoreState(const DocumentState& s) {
   active_ = s.active;
   file_ = s.file;
   offer_ = s.offer;
+  source_ = s.source;
 }
 
 void Document::setTilesets(std::vector<io::TilesetEntry> tilesets, map::MapPtr current) {

@@ -12,6 +12,7 @@
 
 #include "edit/history.h"
 #include "io/project.h"
+#include "io/source.h"
 #include "map/map.h"
 
 namespace vorlane::edit {
@@ -46,6 +47,9 @@ struct Replacement {
   std::optional<std::string> file;
   // With a new file, the name Save offers while there is none ("" for none).
   std::string offer = {};
+  // What Save writes that file as; none keeps the source, or with a file given, makes it a
+  // project's.
+  io::SourcePtr source = nullptr;
 };
 
 // Everything that replacing the map (New Map, Render, Load, imports) swaps as a whole.
@@ -60,6 +64,8 @@ struct DocumentState {
   std::string file;
   // What Save offers when it asks for a name (a lit map: its project's name with "-lit").
   std::string offer;
+  // What the file was read as, and so how Save writes it. Never null.
+  io::SourcePtr source;
 };
 
 class Transaction;
@@ -94,7 +100,12 @@ class Document {
   const std::string& projectName() const { return file_; }
   void setProjectName(std::string name);
   const std::string& offeredName() const { return offer_; }
-  // Writes map and tilesets as a project file; names no file and marks nothing saved.
+  // How Save writes the document: a project, or back into the map it was read from.
+  const io::SourcePtr& source() const { return source_; }
+  // Saving under another kind of file (a map saved as a project) is no edit either.
+  void setSource(io::SourcePtr source);
+  // Writes map and tilesets through the source (a project file, or back into the map it was
+  // read from); names no file and marks nothing saved.
   base::Status saveTo(const std::string& file) const;
 
   // Called after every change with what it touched: the views refresh from here rather than
@@ -184,6 +195,7 @@ class Document {
   Active active_;
   std::string file_;
   std::string offer_;
+  io::SourcePtr source_;
   std::shared_ptr<Subscription::Listeners> listeners_;
   UndoStack history_;
   std::uint64_t revision_ = 0;

@@ -6,6 +6,7 @@
 #include "formats/tiled_export.h"
 #include "formats/tiled_read.h"
 #include "formats/well_formed.h"
+#include "formats/tiled_source.h"
 #include "io/project.h"
 #include "lighting/composite.h"
 #include "platform/encode.h"
@@ -30,8 +31,8 @@ base::Result<Notes> writePicture(const std::string& path, const map::Map& map, c
 }
 
 constexpr std::array<Format, 3> kFormats = {{
-    {"tmx", "TMX maps", "tmx", readTiledFile, tiled::exportTmx},
-    {"tmj", "JSON maps", "tmj,json", readTiledFile, tiled::exportTmj},
+    {"tmx", "TMX maps", "tmx", readTiledFile, tiled::exportTmx, openTiledMap},
+    {"tmj", "JSON maps", "tmj,json", readTiledFile, tiled::exportTmj, openTiledMap},
     {"png", "PNG pictures", "png", nullptr, writePicture},
 }};
 

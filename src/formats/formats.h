@@ -7,11 +7,13 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/result.h"
 #include "formats/layer_data.h"
 #include "io/project.h"
+#include "io/source.h"
 #include "map/map.h"
 
 namespace vorlane::formats {
@@ -53,7 +55,10 @@ struct Imported {
   // Every file the import read or names as part of the map (the map, tileset files, images,
   // normal maps, templates): what a command writing beside it must not replace.
   std::vector<std::string> inputs = {};
-  // The file's name of each tile layer, in layer order.
+  // With ImportOptions::keepGids: the GID of each tile made, flip bits included for the
+  // flipped copies, so an edited cell can be written back.
+  std::unordered_map<const tiles::Tile*, std::uint32_t> gidOf = {};
+  // The name of each tile layer, in the order of the map's layers.
   std::vector<std::string> layerNames = {};
 };
 
@@ -79,7 +84,17 @@ using Notes = std::vector<std::string>;
 // A note that starts with this asks the user to look at the file.
 inline constexpr std::string_view kWarning = "warning: ";
 
+// A map opened as the editor's document: Save writes it back through its source.
+struct OpenedMap {
+  map::MapPtr map;
+  std::vector<io::TilesetEntry> tilesets;
+  io::SourcePtr source;
+  // What the editor shows otherwise than the file holds it.
+  std::vector<std::string> notes;
+};
+
 using ReadFn = base::Result<Imported> (*)(const std::string& path, const ImportOptions& options);
+using OpenFn = base::Result<OpenedMap> (*)(const std::string& path);
 using WriteFn = base::Result<Notes> (*)(const std::string& path, const map::Map& map, const ExportOptions& options);
 
 struct Format {
@@ -88,6 +103,7 @@ struct Format {
   std::string_view extensions;   // comma-separated, the first is the one added
   ReadFn read;                   // null when it cannot be imported
   WriteFn write;
+  OpenFn open = nullptr;         // null when the editor cannot open it as its document
 };
 
 std::span<const Format> formatTable();

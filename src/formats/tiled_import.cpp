@@ -549,6 +549,12 @@ base::Result<Imported> Builder::finish() {
   if (options_.keepGids) imported.gids = std::move(layers_);
   std::vector<std::vector<std::uint32_t>>().swap(layers_);
   for (const Range& r : ranges_) imported.gidEnd = std::max<std::uint64_t>(imported.gidEnd, r.first + std::uint64_t{r.tiles.size()});
+  if (options_.keepGids) {
+    for (const Range& r : ranges_)
+      for (std::size_t id = 0; id < r.tiles.size(); ++id)
+        if (r.tiles[id]) imported.gidOf.emplace(r.tiles[id].get(), r.first + static_cast<std::uint32_t>(id));
+    for (const auto& [gid, tile] : flipped_) imported.gidOf.emplace(tile.get(), gid);
+  }
   for (const auto& [item, count] : leftOut_) imported.leftOut.push_back(item);
   imported.inputs = std::move(inputs_);
   imported.layerNames = std::move(layerNames_);

@@ -7,6 +7,7 @@
 
 #include "formats/bake_map_atlas.h"
 #include "formats/flips.h"
+#include "formats/tiled_patch.h"
 #include "formats/tiled_read.h"
 #include "formats/tile_syntax.h"
 #include "platform/files.h"
@@ -14,8 +15,6 @@
 namespace vorlane::formats::tiled {
 
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 bool isText(const Json& j, const char* key) { return j.is_object() && j.contains(key) && j[key].is_string(); }
 
@@ -29,23 +28,6 @@ bool usesTileObjects(const Json& j) {
       if (usesTileObjects(v)) return true;
   }
   return false;
-}
-
-void movePath(Json& j, const char* key, const LitDocument& lit) {
-  if (isText(j, key)) j[key] = movedPath(j[key].get<std::string>(), lit.inputFolder, lit.outputFolder);
-}
-
-// Relative paths of the document moved to the output's folder.
-void movePaths(Json& j, const LitDocument& lit) {
-  if (j.is_array()) {
-    for (Json& v : j) movePaths(v, lit);
-    return;
-  }
-  if (!j.is_object()) return;
-  for (const char* key : {"image", "source", "template"}) movePath(j, key, lit);
-  if (isText(j, "type") && j["type"] == "file") movePath(j, "value", lit);
-  for (auto& [key, value] : j.items())
-    if (key != "data" && key != "chunks") movePaths(value, lit);
 }
 
 // What a game reads of a tile (type, properties, collision shapes) from the map's original
@@ -131,15 +113,6 @@ std::uint32_t litGid(const LitDocument& lit, std::size_t layer, std::size_t at, 
   return tile < 0 ? 0 : (base + static_cast<std::uint32_t>(tile)) | (lit.imported.gids[layer][at] & kGidFlags);
 }
 
-// The GIDs of a layer or chunk, in the layer's own encoding.
-Json encoded(const Json& layer, const std::vector<std::uint32_t>& gids, std::int64_t columns) {
-  if (!isText(layer, "encoding") || layer["encoding"] == "csv") return gids;
-  const auto e = encodingOf(layer["encoding"].get<std::string>(), isText(layer, "compression") ? layer["compression"].get<std::string>() : "");
-  std::string text;
-  encodeGids(gids, static_cast<std::int32_t>(columns), *e, text);
-  return text;
-}
-
 // The lit tile objects: a collection of their images, each carrying its source tile's class,
 // properties and shapes.
 Json objectTileset(std::uint32_t firstGid, const LitDocument& lit, const SourceTiles& sources) {
@@ -198,12 +171,12 @@ class Relighter {
           std::vector<std::uint32_t> gids(static_cast<std::size_t>(w * h));
           for (std::int64_t i = 0; i < w * h; ++i)
             gids[static_cast<std::size_t>(i)] = litGid(lit_, d, static_cast<std::size_t>((y0 + i / w) * mapWidth + x0 + i % w), base_);
-          chunk["data"] = encoded(layer, gids, w);
+          chunk["data"] = tmjData(layer, gids, w);
         }
       } else {
         std::vector<std::uint32_t> gids(lit_.imported.gids[d].size());
         for (std::size_t i = 0; i < gids.size(); ++i) gids[i] = litGid(lit_, d, i, base_);
-        layer["data"] = encoded(layer, gids, mapWidth);
+        layer["data"] = tmjData(layer, gids, mapWidth);
       }
     }
   }
@@ -224,7 +197,7 @@ std::string relitTmj(std::string_view text, const LitDocument& lit) {
   const auto base = static_cast<std::uint32_t>(keepOld ? lit.imported.gidEnd : 1);
   if (lit.imported.gidEnd > UINT32_MAX / 2 || lit.atlas.size() + lit.atlas.objectTiles().size() > (kFlipBits >> 3) - base)
     refuse("the lit tiles do not fit in the GIDs a map can give");
-  if (lit.inputFolder != lit.outputFolder) movePaths(map, lit);
+  if (lit.inputFolder != lit.outputFolder) moveTmjPaths(map, lit.inputFolder, lit.outputFolder);
   Json tilesets = keepOld && map.contains("tilesets") && map["tilesets"].is_array() ? map["tilesets"] : Json::array();
   for (std::size_t n = 0; n < lit.pages.size(); ++n) {
     const LitAtlas::Page& page = lit.pages[n];

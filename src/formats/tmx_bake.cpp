@@ -10,6 +10,7 @@
 
 #include "formats/bake_map_atlas.h"
 #include "formats/flips.h"
+#include "formats/tiled_patch.h"
 #include "formats/tiled_read.h"
 #include "formats/tile_syntax.h"
 #include "platform/files.h"
@@ -26,19 +27,6 @@ bool usesTileObjects(pugi::xml_node node) {
     if (usesTileObjects(child)) return true;
   }
   return false;
-}
-
-// Relative paths of the document, moved to the output's folder: images, tileset files,
-// object templates and file properties.
-void movePaths(pugi::xml_node node, const LitDocument& lit) {
-  for (pugi::xml_node child : node.children()) {
-    pugi::xml_attribute a;
-    if (named(child, "image") || named(child, "tileset")) a = child.attribute("source");
-    if (named(child, "object")) a = child.attribute("template");
-    if (named(child, "property") && std::strcmp(child.attribute("type").value(), "file") == 0) a = child.attribute("value");
-    if (a) a.set_value(movedPath(a.value(), lit.inputFolder, lit.outputFolder).c_str());
-    movePaths(child, lit);
-  }
 }
 
 // The <tile> entries of the map's original tilesets, by GID, for copying what a game reads
@@ -143,29 +131,6 @@ std::vector<std::uint32_t> litGids(const LitDocument& lit, std::size_t layer, st
   return out;
 }
 
-// Writes the GIDs into a <data> or <chunk> in the layer's own encoding.
-void setData(pugi::xml_node data, pugi::xml_node holder, const std::vector<std::uint32_t>& gids, std::int64_t columns) {
-  const std::string_view encoding = data.attribute("encoding").value();
-  if (encoding.empty()) {
-    while (holder.child("tile")) holder.remove_child(holder.child("tile"));
-    for (std::uint32_t gid : gids) {
-      pugi::xml_node t = holder.append_child("tile");
-      if (gid != 0) t.append_attribute("gid") = gid;
-    }
-    return;
-  }
-  const auto e = encodingOf(encoding, data.attribute("compression").value());
-  std::string text = "\n";
-  encodeGids(gids, static_cast<std::int32_t>(columns), *e, text);
-  if (text.back() != '\n') text += '\n';
-  for (pugi::xml_node child = holder.first_child(); child;) {
-    pugi::xml_node next = child.next_sibling();
-    if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) holder.remove_child(child);
-    child = next;
-  }
-  holder.prepend_child(pugi::node_pcdata).set_value(text.c_str());
-}
-
 // The lit tile objects: a collection of their images, each carrying its source tile's class,
 // properties and shapes.
 void addObjectTileset(pugi::xml_node ts, std::uint32_t firstGid, const LitDocument& lit, const SourceTiles& sources) {
@@ -226,14 +191,14 @@ class Relighter {
       if (data.child("chunk")) {
         for (pugi::xml_node chunk : data.children("chunk")) {
           const std::int64_t w = chunk.attribute("width").as_llong(), h = chunk.attribute("height").as_llong();
-          setData(data, chunk,
+          setTmxData(data, chunk,
                   litGids(lit_, d, base_, chunk.attribute("x").as_llong() - lit_.imported.originColumn,
                           chunk.attribute("y").as_llong() - lit_.imported.originRow, w, h),
-                  w);
+                  w, DataLayout::fresh);
         }
       } else {
         const std::int64_t w = lit_.imported.map->width, h = lit_.imported.map->height;
-        setData(data, data, litGids(lit_, d, base_, 0, 0, w, h), w);
+        setTmxData(data, data, litGids(lit_, d, base_, 0, 0, w, h), w, DataLayout::fresh);
       }
     }
   }
@@ -261,7 +226,7 @@ std::string relitTmx(std::string_view text, const LitDocument& lit) {
   const auto gidBase = static_cast<std::uint32_t>(keepOld ? lit.imported.gidEnd : 1);
   if (lit.imported.gidEnd > UINT32_MAX / 2 || lit.atlas.size() + lit.atlas.objectTiles().size() > (kFlipBits >> 3) - gidBase)
     refuse("the lit tiles do not fit in the GIDs a map can give");
-  if (lit.inputFolder != lit.outputFolder) movePaths(map, lit);
+  if (lit.inputFolder != lit.outputFolder) moveTmxPaths(map, lit.inputFolder, lit.outputFolder);
 
   std::vector<pugi::xml_node> old;
   if (!keepOld)

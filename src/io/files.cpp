@@ -12,6 +12,7 @@
 #include "base/console.h"
 #include "base/text.h"
 #include "io/project.h"
+#include "io/source.h"
 #include "platform/encode.h"
 #include "platform/files.h"
 
@@ -126,6 +127,12 @@ base::Status writePngFile(const std::string& path, const platform::Image& image,
   if (image.width <= 0 || image.height <= 0) return base::Error{"An image without pixels cannot be a PNG."};
   // Row by row into the temporary: no second copy of the image as PNG bytes in memory.
   return writeFileAtomically(path, [&](base::ByteWriter& out) { platform::encodePng(image, withAlpha, out, zlibLevel); });
+}
+
+
+SourcePtr projectSource() {
+  static const SourcePtr shared = std::make_shared<ProjectSource>();
+  return shared;
 }
 
 }  // namespace vorlane::io

@@ -4,10 +4,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <lua.hpp>
+#include <map>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "formats/formats.h"
 #include "io/project.h"
 #include "lighting/composite.h"
 #include "platform/files.h"
@@ -77,10 +80,50 @@ int scan(lua_State* state) {
   return 1;
 }
 
-// vorlane.save(path, map): a project with the map section and no tilesets, as Save writes it
+// The maps scripts opened from other editors' files, with the sources that write them back.
+class OpenedMaps {
+ public:
+  void add(const map::MapPtr& m, io::SourcePtr source) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(maps_, [](const auto& e) { return e.second.first.expired(); });
+    maps_[m.get()] = {m, std::move(source)};
+  }
+  io::SourcePtr sourceOf(const map::MapPtr& m) {
+    std::lock_guard lock(mutex_);
+    auto it = maps_.find(m.get());
+    return it != maps_.end() && it->second.first.lock() == m ? it->second.second : nullptr;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<const Map*, std::pair<std::weak_ptr<Map>, io::SourcePtr>> maps_;
+};
+
+OpenedMaps& openedMaps() {
+  static OpenedMaps maps;
+  return maps;
+}
+
+// The row that opens this file as a document, or null for a project.
+const formats::Format* documentFormat(const std::string& path) {
+  const formats::Format* f = formats::formatForPath(path);
+  return f && f->open ? f : nullptr;
+}
+
+// vorlane.save(path, map): a project with the map section and no tilesets, as Save writes it;
+// a map loaded from a TMX or TMJ file goes back into a file of its kind, with only what the
+// script changed changed
 int save(lua_State* state) {
   const std::string path = checkPath(state, 1);
   const auto& map = checkShared<Map>(state, 2);
+  if (const formats::Format* format = documentFormat(path)) {
+    const io::SourcePtr source = openedMaps().sourceOf(map);
+    if (!source || source->kind() != format->name)
+      raise(state, path + ": only a map loaded from a " + std::string(format->description) +
+                       " file saves as one; vorlane.export writes a project's map, and vorlane-tool export other formats");
+    check(state, source->save(path, *map, {}));
+    return 0;
+  }
   check(state, io::saveProjectFile(path, *map, {}));
   return 0;
 }
@@ -93,9 +136,16 @@ int exportMap(lua_State* state) {
   return 0;
 }
 
-// vorlane.load(path) -> the map of a project or an export file
+// vorlane.load(path) -> the map of a project, an export file, or a TMX or TMJ map
 int load(lua_State* state) {
   const std::string path = checkPath(state, 1);
+  if (const formats::Format* format = documentFormat(path)) {
+    auto opened = format->open(path);
+    if (!opened) raise(state, opened.error());
+    openedMaps().add(opened->map, opened->source);
+    pushMap(state, std::move(opened->map));
+    return 1;
+  }
   auto project = io::loadProjectFile(path, io::Accept::projectOrExport);
   if (!project) raise(state, project.error());
   reserveCells(state, project->map->cells.size() * sizeof(tiles::TilePtr), map::kMapTooLarge);

@@ -265,7 +265,7 @@ TEST_F(LoadProject, ReadsTheMapKeepingViewAndSelectionAndReplacesTheTilesets) {
   tk.chooseMenu(g.fileMenu, app::tagOf("load"));
   runScript();
   EXPECT_EQ(tk.fileRequests.back().title, "Load a vorlane project.");
-  EXPECT_EQ(tk.fileRequests.back().filter, "Map files:vorl;");
+  EXPECT_EQ(tk.fileRequests.back().filter, "Map files:vorl,tmx,tmj,json;");
   EXPECT_EQ(tk.fileRequests.back().mode, FileMode::Open);
   EXPECT_TRUE(tk.messages.empty());
   EXPECT_NE(shell.currentMap(), mapObject);

@@ -1,6 +1,7 @@
 #include "hardening/checks.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "formats/formats.h"
 #include "formats/tiled_import.h"
 #include "formats/well_formed.h"
+#include "formats/tiled_source.h"
 #include "platform/encode.h"
 #include "io/project.h"
 #include "lighting/composite.h"
@@ -262,10 +264,58 @@ std::string checkBakeMap(std::span<const std::uint8_t> bytes, const char* extens
   return "";
 }
 
+std::string readText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 }  // namespace
 
 std::string checkBakeTmx(std::span<const std::uint8_t> bytes) { return checkBakeMap(bytes, ".tmx"); }
 std::string checkBakeTmj(std::span<const std::uint8_t> bytes) { return checkBakeMap(bytes, ".tmj"); }
+
+std::string checkTiledDocument(std::span<const std::uint8_t> bytes) {
+  static const ImportFolder folder;
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const std::string ext = formats::looksLikeXml(text) ? ".tmx" : ".tmj";
+  const std::filesystem::path in = std::filesystem::path(folder.path()) / ("map" + ext);
+  const std::filesystem::path out = std::filesystem::path(folder.path()) / ("saved" + ext);
+  writeText(in, text);
+  auto opened = formats::openTiledMap(in.string());
+  if (!opened) return opened.error().empty() ? "refused without a message" : "";
+  map::Map& m = *opened->map;
+  if (auto saved = opened->source->save(out.string(), m, opened->tilesets); !saved)
+    return "the unedited map does not save: " + saved.error();
+  if (readText(out) != text) return "the unedited map saved other bytes";
+  if (m.lights.empty()) return "";
+  // A light moved by a pixel reads back there, with every other light and cell as read.
+  std::vector<map::Light> lights;
+  for (const map::LightPtr& l : m.lights) lights.push_back(*l);
+  auto& moved = const_cast<map::Light&>(*m.lights[0]);  // made writable by the reader
+  moved.x += 1;
+  lights[0].x = moved.x;
+  if (auto saved = opened->source->save(out.string(), m, opened->tilesets); !saved)
+    return "a map with a light moved does not save: " + saved.error();
+  auto again = formats::openTiledMap(out.string());
+  if (!again) return "the map with a light moved does not read back: " + again.error();
+  if (again->map->lights.size() != lights.size()) return "the lights read back are not the ones saved";
+  for (std::size_t i = 0; i < lights.size(); ++i) {
+    const map::Light& a = lights[i];
+    const map::Light& b = *again->map->lights[i];
+    // Positions go through the file's offsets and back in float arithmetic.
+    const auto near = [](float p, float q) { return std::abs(p - q) <= 1e-3f * std::max(1.0f, std::abs(p)); };
+    if (!near(a.x, b.x) || !near(a.y, b.y) || a.red != b.red || a.green != b.green || a.blue != b.blue || a.range != b.range ||
+        a.layer != b.layer || a.castShadows != b.castShadows)
+      return "light " + std::to_string(i) + " reads back otherwise than saved";
+  }
+  formats::ImportOptions keep;
+  keep.lossy = keep.keepGids = true;
+  auto before = ext == ".tmx" ? formats::importTmx(text, folder.path(), keep) : formats::importTmj(text, folder.path(), keep);
+  const std::string after = readText(out);
+  auto now = ext == ".tmx" ? formats::importTmx(after, folder.path(), keep) : formats::importTmj(after, folder.path(), keep);
+  if (!before || !now || before->gids != now->gids) return "moving a light changed the cells";
+  return "";
+}
 
 std::string checkImport(std::span<const std::uint8_t> bytes) {
   static const ImportFolder folder;

@@ -23,6 +23,9 @@ std::string checkBake(std::span<const std::uint8_t> bytes);
 // importTmx and importTmj of the bytes, beside a small tileset image and external tilesets
 // (tiles.png, set.tsx, set.tsj): an error text, or a map whose cells match its sizes.
 std::string checkImport(std::span<const std::uint8_t> bytes);
+// A map openTiledMap accepts (in the same folder) saves back unedited to the same bytes, and
+// with its first light moved reads back with that light moved and nothing else changed.
+std::string checkTiledDocument(std::span<const std::uint8_t> bytes);
 
 // The in-place bake (formats::bakeMapFile) of the bytes as a TMX (TMJ) map beside the files
 // of checkImport: an error text and no map written, or a lit map that reads back as XML

@@ -27,7 +27,7 @@ struct Target {
 const Target kTargets[] = {
     {"bmp", checkBmp},         {"image", checkImage}, {"text_to_int", checkTextToInt},
     {"project", checkProject}, {"bake", checkBake},   {"import", checkImport},
-    {"bake_tmx", checkBakeTmx}, {"bake_tmj", checkBakeTmj}};
+    {"bake_tmx", checkBakeTmx}, {"bake_tmj", checkBakeTmj}, {"tiled_document", checkTiledDocument}};
 
 TEST(FuzzInputs, SeedsAndPastFindingsPassEveryCheck) {
   base::ConsoleCapture quiet;

@@ -345,3 +345,48 @@ TEST_F(ScriptTest, MapsHeldTogetherStayWithinTheCellBudget) {
 
 }  // namespace
 }  // namespace vorlane::script
+
+namespace vorlane::script {
+namespace {
+
+// A map of the other tile editor loaded by a script, lit, and saved back into a map of its kind.
+TEST_F(ScriptTest, TiledMapsLoadAndSaveBackWithOnlyTheScriptsChanges) {
+  test::writeFile(dir.file("tiles.png"), test::encodePng(test::solidImage(8, 4, 90, 90, 90)));
+  const std::string town =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<map version=\"1.8\" orientation=\"orthogonal\" renderorder=\"right-down\" width=\"2\" height=\"1\" tilewidth=\"4\" "
+      "tileheight=\"4\" infinite=\"0\" nextlayerid=\"3\" nextobjectid=\"2\">\n"
+      " <tileset firstgid=\"1\" name=\"ground\" tilewidth=\"4\" tileheight=\"4\" tilecount=\"2\" columns=\"2\">\n"
+      "  <image source=\"tiles.png\" width=\"8\" height=\"4\"/>\n"
+      " </tileset>\n"
+      " <layer id=\"1\" name=\"Ground\" width=\"2\" height=\"1\">\n"
+      "  <data encoding=\"csv\">\n2,1\n</data>\n"
+      " </layer>\n"
+      " <objectgroup id=\"2\" name=\"Spawns\">\n"
+      "  <object id=\"1\" name=\"start\" x=\"1\" y=\"2\"><point/></object>\n"
+      " </objectgroup>\n"
+      "</map>\n";
+  test::writeFile(dir.file("town.tmx"), std::vector<std::uint8_t>(town.begin(), town.end()));
+  EXPECT_EQ(run("local m = vorlane.load(dir .. '/town.tmx')\n"
+                "vorlane.save(dir .. '/same.tmx', m)\n"
+                "m:addLight{x = 5, y = 3, red = 255, green = 128, blue = 0, range = 40}\n"
+                "vorlane.save(dir .. '/lit.tmx', m)\n"
+                "print(m.width, #m:lights())"),
+            (std::vector<std::string>{"2\t1"}));
+  const auto same = test::readFile(dir.file("same.tmx"));
+  EXPECT_EQ(std::string(same.begin(), same.end()), town);
+  const auto lit = test::readFile(dir.file("lit.tmx"));
+  const std::string litText(lit.begin(), lit.end());
+  EXPECT_NE(litText.find("<object id=\"2\" type=\"light\" x=\"5\" y=\"3\">"), std::string::npos) << litText;
+  EXPECT_NE(litText.find("nextobjectid=\"3\""), std::string::npos);
+  EXPECT_NE(litText.find("<object id=\"1\" name=\"start\" x=\"1\" y=\"2\"><point/></object>"), std::string::npos);
+  // Another syntax, or a map that came from no such file, is refused rather than half written.
+  EXPECT_NE(fail("vorlane.save(dir .. '/town.tmj', vorlane.load(dir .. '/town.tmx'))").find("only a map loaded from a JSON maps file"),
+            std::string::npos);
+  EXPECT_NE(fail("vorlane.save(dir .. '/new.tmx', vorlane.newMap(1, 1, 1, 4, 4))").find("only a map loaded from a TMX maps file"),
+            std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("town.tmj")));
+}
+
+}  // namespace
+}  // namespace vorlane::script
