@@ -14,11 +14,13 @@ namespace vorlane::app {
 namespace {
 
 // "level.vorl" -> "level-lit.vorl", "level" -> "level-lit"; none for a map without a file.
+// The lit map is a project even when the document is a TMX or TMJ map: "town.tmx" ->
+// "town-lit.vorl".
 std::string litName(const std::string& project) {
   if (project.empty()) return {};
-  const std::string ext = ".vorl";
-  const bool hasExt = project.size() > ext.size() && project.ends_with(ext);
-  return hasExt ? project.substr(0, project.size() - ext.size()) + "-lit" + ext : project + "-lit";
+  for (const std::string ext : {".vorl", ".tmx", ".tmj"})
+    if (project.size() > ext.size() && project.ends_with(ext)) return project.substr(0, project.size() - ext.size()) + "-lit.vorl";
+  return project + "-lit";
 }
 
 // The tool's limit for --intensity.

@@ -148,5 +148,27 @@ TEST_F(TiledMap, SaveAsAProjectConvertsAndSaveAsAnotherSyntaxIsRefused) {
   EXPECT_EQ(readText(path), original);
 }
 
+// The lit map of a TMX map is a project: Save offers the map's name with "-lit" as a project
+// file and leaves the TMX file alone.
+TEST_F(TiledMap, ItsLitMapIsOfferedAsAProjectBesideIt) {
+  load(path);
+  runScript();
+  tk.setText(g.widthField, "16");
+  tk.setText(g.heightField, "16");
+  tk.press(g.renderButton);
+  runScript();
+  EXPECT_EQ(shell.projectName(), "");
+  EXPECT_EQ(shell.document().source()->kind(), "vorl");
+  tk.fileRequests.clear();
+  tk.fileAnswers = {dir.file("town-lit.vorl")};
+  tk.chooseMenu(g.fileMenu, app::tagOf("save"));
+  runScript();
+  ASSERT_EQ(tk.fileRequests.size(), 1u);
+  EXPECT_EQ(tk.fileRequests[0].initialPath, dir.file("town-lit.vorl"));
+  EXPECT_EQ(tk.fileRequests[0].filter, "Map files:vorl;");
+  EXPECT_TRUE(io::loadProjectFile(dir.file("town-lit.vorl")).ok());
+  EXPECT_EQ(readText(path), original);
+}
+
 }  // namespace
 }  // namespace vorlane::test
