@@ -107,8 +107,8 @@ TEST_F(ScriptTest, LightsPivotsAndRecordsAreTheMapsOwn) {
   EXPECT_EQ(m->pivots[0]->recordCount, map::kMaxRecords);
 }
 
-// What a file holds comes back through a script as it was: every object's selected flag,
-// and text beyond Latin-1, byte for byte.
+// What a file holds comes back through a script as it was, byte for byte: every object's
+// selected flag (kept though scripts do not see it), and text beyond Latin-1.
 TEST_F(ScriptTest, LoadAndSaveKeepSelectedFlagsAndTextBeyondLatin1) {
   auto m = map::Map::create(2, 2, 1, 8, 8);
   for (std::int32_t flag : {1, 0, 1}) {
@@ -123,11 +123,10 @@ TEST_F(ScriptTest, LoadAndSaveKeepSelectedFlagsAndTextBeyondLatin1) {
   m->addPivot(pivot);
   ASSERT_TRUE(io::saveProjectFile(dir.file("in.vorl"), *m, {}));
   EXPECT_EQ(run("local m = vorlane.load(dir .. '/in.vorl')\n"
-                "local l, p = m:lights(), m:pivots()[1]\n"
-                "print(l[1].selected, l[2].selected, l[3].selected, p.selected)\n"
+                "local p = m:pivots()[1]\n"
                 "print(p.link, p:records()[1].name, p:records()[1].value)\n"
                 "vorlane.save(dir .. '/out.vorl', m)"),
-            (std::vector<std::string>{"1\t0\t1\t1", "\xE5\x9C\xB0\xE5\x9B\xBE/next.vorl\tcaf\xC3\xA9 \xE2\x82\xAC\t\xC3\xAF\xC2\xBB\xC2\xBF"}));
+            (std::vector<std::string>{"\xE5\x9C\xB0\xE5\x9B\xBE/next.vorl\tcaf\xC3\xA9 \xE2\x82\xAC\t\xC3\xAF\xC2\xBB\xC2\xBF"}));
   EXPECT_EQ(test::readFile(dir.file("out.vorl")), test::readFile(dir.file("in.vorl")));
 }
 
