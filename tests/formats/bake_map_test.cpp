@@ -268,6 +268,23 @@ TEST(ToolBake, LitTilesKeepFlipsPropertiesAndShapes) {
   }
 }
 
+// The lit layers' data sits on lines of its own whatever white space the source put around
+// its data: the bake writes its layers anew, unlike a document's Save, which keeps the layout.
+TEST(ToolBake, LitLayerDataIsWrittenOnLinesOfItsOwn) {
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  TempDir dir;
+  writeGradientTiles(dir);
+  writeText(dir.file("indented.tmx"),
+            tmxMap("width=\"2\" height=\"2\" infinite=\"0\"", kGradTileset,
+                   "<layer id=\"1\" name=\"Ground\" width=\"2\" height=\"2\">\n  <data encoding=\"csv\">\n    1,2,\n    2,1\n  </data>\n</layer>\n"));
+  auto baked = runTool(dir, "bake " + quoted(dir.file("indented.tmx")) + " -o " + quoted(dir.file("lit.tmx")) + " --quiet");
+  ASSERT_EQ(baked.exitCode, 0) << baked.err;
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_file(dir.file("lit.tmx").c_str(), pugi::parse_default | pugi::parse_ws_pcdata));
+  const std::string data = doc.child("map").child("layer").child("data").text().get();
+  EXPECT_TRUE(std::regex_match(data, std::regex("\n[0-9]+,[0-9]+,\n[0-9]+,[0-9]+\n"))) << data;
+}
+
 // A refused bake says which file and why, and leaves nothing behind.
 TEST(ToolBake, RefusalsNameTheFileAndWriteNothing) {
   TempDir dir;
