@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <set>
 
 #include "base/console.h"
 #include "formats/formats.h"
@@ -131,6 +132,31 @@ class TiledSource final : public io::Source {
 };
 
 }  // namespace
+
+std::vector<std::uint32_t> Patch::cut(const std::vector<std::uint32_t>& gids, std::vector<bool>& covered, std::int64_t x0,
+                                     std::int64_t y0, std::int64_t w, std::int64_t h) const {
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(std::max<std::int64_t>(w * h, 0)), 0);
+  for (std::int64_t y = 0; y < h; ++y)
+    for (std::int64_t x = 0; x < w; ++x) {
+      const std::int64_t mx = x0 + x, my = y0 + y;
+      if (mx < 0 || my < 0 || mx >= mapWidth || my >= mapHeight) continue;
+      const auto k = static_cast<std::size_t>(my * mapWidth + mx);
+      out[static_cast<std::size_t>(y * w + x)] = gids[k];
+      covered[k] = true;
+    }
+  return out;
+}
+
+std::vector<std::pair<std::int64_t, std::int64_t>> Patch::newChunks(const std::vector<std::uint32_t>& gids,
+                                                                    const std::vector<bool>& covered) const {
+  auto floorTo = [](std::int64_t v) { return v >= 0 ? v / kChunk * kChunk : -((-v + kChunk - 1) / kChunk) * kChunk; };
+  std::set<std::pair<std::int64_t, std::int64_t>> corners;
+  for (std::size_t k = 0; k < gids.size(); ++k)
+    if (gids[k] != 0 && !covered[k])
+      corners.insert({floorTo(static_cast<std::int64_t>(k) / mapWidth + originRow),
+                      floorTo(static_cast<std::int64_t>(k) % mapWidth + originColumn)});
+  return {corners.begin(), corners.end()};
+}
 
 bool LightSlot::changed() const { return removed || !sameLight(was, now); }
 

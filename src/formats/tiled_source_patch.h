@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "map/objects.h"
@@ -29,6 +30,16 @@ struct Patch {
   // Map pixels of the cell the map's corner is: where an infinite map's chunks start.
   float shiftX() const { return static_cast<float>(originColumn * tileWidth); }
   float shiftY() const { return static_cast<float>(originRow * tileHeight); }
+
+  // The side of the chunks an infinite map gains where cells are painted outside its chunks.
+  static constexpr std::int64_t kChunk = 16;
+  // The GIDs of a rectangle of the map (cells outside it are empty), marked as written.
+  std::vector<std::uint32_t> cut(const std::vector<std::uint32_t>& gids, std::vector<bool>& covered, std::int64_t x0,
+                                 std::int64_t y0, std::int64_t w, std::int64_t h) const;
+  // The corners (row, column, in the file's cells) of new chunks for the cells painted where no
+  // chunk was, placed as the other editor places them.
+  std::vector<std::pair<std::int64_t, std::int64_t>> newChunks(const std::vector<std::uint32_t>& gids,
+                                                               const std::vector<bool>& covered) const;
 };
 
 // A property a light object holds: its name, type and value as text.

@@ -2,7 +2,6 @@
 // with the edited tile layers' data, the light objects and nextobjectid written in.
 #include <algorithm>
 #include <charconv>
-#include <map>
 
 #include "formats/tiled_export.h"
 #include "formats/tiled_patch.h"
@@ -167,37 +166,13 @@ class Patcher {
       const auto w = chunk.value("width", std::int64_t{0}), h = chunk.value("height", std::int64_t{0});
       const std::int64_t x0 = chunk.value("x", std::int64_t{0}) - patch_.originColumn;
       const std::int64_t y0 = chunk.value("y", std::int64_t{0}) - patch_.originRow;
-      chunk["data"] = tmjData(layer, cut(gids, covered, x0, y0, w, h), w);
+      chunk["data"] = tmjData(layer, patch_.cut(gids, covered, x0, y0, w, h), w);
     }
-    std::map<std::pair<std::int64_t, std::int64_t>, bool> fresh;
-    for (std::size_t k = 0; k < gids.size(); ++k)
-      if (gids[k] != 0 && !covered[k]) {
-        const std::int64_t x = static_cast<std::int64_t>(k) % patch_.mapWidth + patch_.originColumn;
-        const std::int64_t y = static_cast<std::int64_t>(k) / patch_.mapWidth + patch_.originRow;
-        fresh[{floorTo(y), floorTo(x)}] = true;
-      }
-    for (const auto& [at, unused] : fresh) {
-      Json chunk = {{"data", Json()}, {"height", kChunk}, {"width", kChunk}, {"x", at.second}, {"y", at.first}};
-      chunk["data"] = tmjData(layer, cut(gids, covered, at.second - patch_.originColumn, at.first - patch_.originRow, kChunk, kChunk), kChunk);
+    for (const auto& at : patch_.newChunks(gids, covered)) {
+      Json chunk = {{"data", Json()}, {"height", Patch::kChunk}, {"width", Patch::kChunk}, {"x", at.second}, {"y", at.first}};
+      chunk["data"] = tmjData(layer, patch_.cut(gids, covered, at.second - patch_.originColumn, at.first - patch_.originRow, Patch::kChunk, Patch::kChunk), Patch::kChunk);
       layer["chunks"].push_back(std::move(chunk));
     }
-  }
-
-  static constexpr std::int64_t kChunk = 16;
-  static std::int64_t floorTo(std::int64_t v) { return v >= 0 ? v / kChunk * kChunk : -((-v + kChunk - 1) / kChunk) * kChunk; }
-
-  std::vector<std::uint32_t> cut(const std::vector<std::uint32_t>& gids, std::vector<bool>& covered, std::int64_t x0,
-                                 std::int64_t y0, std::int64_t w, std::int64_t h) const {
-    std::vector<std::uint32_t> out(static_cast<std::size_t>(std::max<std::int64_t>(w * h, 0)), 0);
-    for (std::int64_t y = 0; y < h; ++y)
-      for (std::int64_t x = 0; x < w; ++x) {
-        const std::int64_t mx = x0 + x, my = y0 + y;
-        if (mx < 0 || my < 0 || mx >= patch_.mapWidth || my >= patch_.mapHeight) continue;
-        const auto k = static_cast<std::size_t>(my * patch_.mapWidth + mx);
-        out[static_cast<std::size_t>(y * w + x)] = gids[k];
-        covered[k] = true;
-      }
-    return out;
   }
 
   Json* newGroup() {

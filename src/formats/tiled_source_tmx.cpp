@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 
 #include "formats/tiled_export.h"
 #include "formats/tiled_patch.h"
@@ -193,43 +192,17 @@ class Patcher {
     for (pugi::xml_node chunk : data.children("chunk")) {
       const std::int64_t w = chunk.attribute("width").as_llong(), h = chunk.attribute("height").as_llong();
       const std::int64_t x0 = chunk.attribute("x").as_llong() - patch_.originColumn, y0 = chunk.attribute("y").as_llong() - patch_.originRow;
-      setTmxData(data, chunk, cut(gids, covered, x0, y0, w, h), w);
+      setTmxData(data, chunk, patch_.cut(gids, covered, x0, y0, w, h), w);
     }
-    // Cells painted where no chunk was get chunks of their own, placed as the other editor places them.
-    std::map<std::pair<std::int64_t, std::int64_t>, bool> fresh;
-    for (std::size_t k = 0; k < gids.size(); ++k)
-      if (gids[k] != 0 && !covered[k]) {
-        const std::int64_t x = static_cast<std::int64_t>(k) % patch_.mapWidth + patch_.originColumn;
-        const std::int64_t y = static_cast<std::int64_t>(k) / patch_.mapWidth + patch_.originRow;
-        fresh[{floorTo(y), floorTo(x)}] = true;
-      }
-    for (const auto& [at, unused] : fresh) {
+    for (const auto& at : patch_.newChunks(gids, covered)) {
       pugi::xml_node chunk = appendIndented(data, "chunk", indentOf(data));
       chunk.append_attribute("x") = at.second;
       chunk.append_attribute("y") = at.first;
-      chunk.append_attribute("width") = kChunk;
-      chunk.append_attribute("height") = kChunk;
+      chunk.append_attribute("width") = Patch::kChunk;
+      chunk.append_attribute("height") = Patch::kChunk;
       chunk.append_child(pugi::node_pcdata).set_value("\n");
-      setTmxData(data, chunk, cut(gids, covered, at.second - patch_.originColumn, at.first - patch_.originRow, kChunk, kChunk), kChunk);
+      setTmxData(data, chunk, patch_.cut(gids, covered, at.second - patch_.originColumn, at.first - patch_.originRow, Patch::kChunk, Patch::kChunk), Patch::kChunk);
     }
-  }
-
-  static constexpr std::int64_t kChunk = 16;
-  static std::int64_t floorTo(std::int64_t v) { return v >= 0 ? v / kChunk * kChunk : -((-v + kChunk - 1) / kChunk) * kChunk; }
-
-  // The GIDs of a rectangle of the map (cells outside it are empty), marked as written.
-  std::vector<std::uint32_t> cut(const std::vector<std::uint32_t>& gids, std::vector<bool>& covered, std::int64_t x0,
-                                 std::int64_t y0, std::int64_t w, std::int64_t h) const {
-    std::vector<std::uint32_t> out(static_cast<std::size_t>(std::max<std::int64_t>(w * h, 0)), 0);
-    for (std::int64_t y = 0; y < h; ++y)
-      for (std::int64_t x = 0; x < w; ++x) {
-        const std::int64_t mx = x0 + x, my = y0 + y;
-        if (mx < 0 || my < 0 || mx >= patch_.mapWidth || my >= patch_.mapHeight) continue;
-        const auto k = static_cast<std::size_t>(my * patch_.mapWidth + mx);
-        out[static_cast<std::size_t>(y * w + x)] = gids[k];
-        covered[k] = true;
-      }
-    return out;
   }
 
   // Maps of 1.9 and later name an object's kind its class.
